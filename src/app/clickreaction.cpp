@@ -1,0 +1,45 @@
+#include "app/frmMain.h"
+#include "app/game.h"
+#include "board/click.h"
+#include "board/tiles.h"
+#include "highscore/highscore.h"
+#include "picture/picture.h"
+#include "platform/toolkit.h"
+
+#include <limits>
+#include <stdexcept>
+
+namespace {
+// Counts never wrap: going past the largest value is a run-time error.
+std::int32_t PlusOne(std::int32_t count) {
+    if (count == std::numeric_limits<std::int32_t>::max())
+        throw std::overflow_error("Overflow");
+    return count + 1;
+}
+} // namespace
+
+void SetSolved() {
+    Solved = platform::kTrue;
+    frmMain->shpBlackTile.SetVisible(false);
+}
+
+void FrmMain::Form_MouseDown(std::int16_t, std::int16_t, float x, float y) {
+    if (!ResolveClick(x, y))
+        return;
+    if (IsSolved()) {
+        cmdHint_Click();
+        SetSolved();
+    }
+    DrawBoard();
+    if (Solved) {
+        platform::MsgBox("Woohoo!! You did it!", platform::kMbOk);
+        const std::int32_t best = GetHighscore();
+        const std::int32_t earlier = MoveCount;
+        const std::int32_t stored = GetHighscore();
+        // A total equal to the best is written again; a stored value of 0 or less is no best.
+        if (earlier < best || stored <= 0)
+            SaveHighscore(PlusOne(earlier));
+    }
+    MoveCount = PlusOne(MoveCount);
+    lblMoves.SetCaption(MovesLabelText(MoveCount, GetHighscore()));
+}

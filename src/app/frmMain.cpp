@@ -1,0 +1,78 @@
+#include "app/frmMain.h"
+
+FrmMain* frmMain = nullptr;
+
+FrmMain::FrmMain() {
+    SetCaption("Plaquor");
+    SetBackColor(platform::SystemColor(platform::kColorActiveBorder));
+    SetAutoRedraw(true);
+    // Stored client area 8790 x 3765 twips inside a frame of 45 twips at the sides and bottom
+    // and 330 at the top; Load sets the real size.
+    SetWidth(8790 + 90);
+    SetHeight(3765 + 375);
+
+    cmdHint.Move(3960, 840, 1215, 495);
+    cmdHint.SetCaption("Show thumbnail");
+    cmdHint.SetTabIndex(4);
+    cmdHint.OnClick([this] { cmdHint_Click(); });
+
+    picHint.Move(3960, 600, 975, 255);
+    picHint.SetTabIndex(3);
+    picHint.SetAutoRedraw(false);
+
+    cmdEnd.Move(3960, 2040, 1215, 495);
+    cmdEnd.SetCaption("Quit");
+    cmdEnd.SetTabIndex(2);
+    cmdEnd.OnClick([this] { cmdEnd_Click(); });
+
+    cmdNewGame.Move(3960, 1440, 1215, 495);
+    cmdNewGame.SetCaption("New Game");
+    cmdNewGame.SetTabIndex(1);
+    cmdNewGame.OnClick([this] { cmdNewGame_Click(); });
+
+    Buf.Move(4800, 1080, 3495, 3135);
+    Buf.SetVisible(false);
+    Buf.SetAutoRedraw(true);
+    Buf.SetTabIndex(0);
+
+    lblMoves.Move(3840, 1680, 480, 195);
+    lblMoves.SetTabIndex(5);
+
+    shpBlackTile.Move(4320, 2640, 1215, 495);
+    shpBlackTile.SetBackStyle(platform::Shape::kOpaque);
+    shpBlackTile.SetBackColor(platform::SystemColor(platform::kColorWindowFrame));
+
+    Shape3.Move(3480, 0, 135, 3255);
+    Shape2.Move(0, 3120, 3495, 135);
+    Shape1.Move(0, 0, 3495, 3135);
+}
+
+void FrmMain::LayOutControls() {
+    SetAutoRedraw(true);
+    Shape1.SetWidth(3600);
+    Shape1.SetHeight(3600);
+    Shape2.SetWidth(Shape1.Width());
+    Shape2.SetTop(Shape1.Height() + Shape1.Top());
+    Shape3.SetHeight(Shape2.Height() + Shape1.Height());
+    Shape3.SetLeft(Shape1.Width() + Shape1.Left());
+    shpBlackTile.SetWidth(1200);
+    shpBlackTile.SetHeight(1200);
+    Buf.SetWidth(3840);
+    Buf.SetHeight(3840);
+    SetHeight(Shape3.Height() + 375);
+    SetWidth(6500);
+    picHint.SetHeight(1200);
+    picHint.SetWidth(1200);
+    cmdHint.SetTop(picHint.Height() + picHint.Top() + 75);
+    cmdNewGame.SetTop(cmdHint.Height() + cmdHint.Top() + 150);
+    cmdEnd.SetTop(cmdNewGame.Height() + cmdNewGame.Top() + 150);
+}
+
+void FrmMain::PlaceMovesLabel() {
+    lblMoves.SetTop(10);
+    lblMoves.SetLeft(picHint.Left());
+}
+
+std::string MovesLabelText(std::int32_t moves, std::int32_t best) {
+    return "# moves: " + std::to_string(moves) + "\r\nHighscore: " + std::to_string(best);
+}

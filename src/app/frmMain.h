@@ -1,0 +1,42 @@
+// The game's only window: its controls and their layout. The handlers that drive the game are
+// defined in the files above this one.
+#pragma once
+
+#include "platform/toolkit.h"
+
+#include <cstdint>
+#include <string>
+
+class FrmMain : public platform::Form {
+public:
+    FrmMain();
+
+    void cmdEnd_Click();
+    void cmdHint_Click();
+    void cmdNewGame_Click();
+    void Form_Load() override;
+    void Form_MouseDown(std::int16_t button, std::int16_t shift, float x, float y) override;
+    void Form_Unload(std::int16_t& cancel) override;
+
+    // Layout steps run by Load: the board frame, buffer, window size and buttons, then the
+    // moves label once its text is set.
+    void LayOutControls();
+    void PlaceMovesLabel();
+
+    platform::CommandButton cmdHint{*this};
+    platform::PictureBox picHint{*this};
+    platform::CommandButton cmdEnd{*this};
+    platform::CommandButton cmdNewGame{*this};
+    platform::PictureBox Buf{*this};
+    platform::Label lblMoves{*this};
+    platform::Shape shpBlackTile{*this};
+    platform::Shape Shape3{*this};
+    platform::Shape Shape2{*this};
+    platform::Shape Shape1{*this};
+};
+
+// The one window; cleared when it unloads.
+extern FrmMain* frmMain;
+
+// "# moves: N", CR LF, "Highscore: B".
+std::string MovesLabelText(std::int32_t moves, std::int32_t best);

@@ -1,0 +1,157 @@
+#include "board/tiles.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+std::vector<TileRec> Tiles;
+std::vector<TileRec> HomeTiles;
+platform::Flag Solved = platform::kFalse;
+
+namespace {
+
+constexpr std::int16_t kCellCount = 9;
+constexpr std::int16_t kSide = kCellCount / 3;
+constexpr std::int32_t kCellSize = 80;
+constexpr int kShufflePasses = 11;
+
+int Column(const TileRec& tile) {
+    return tile.X / kCellSize;
+}
+int Row(const TileRec& tile) {
+    return tile.Y / kCellSize;
+}
+int Cell(const TileRec& tile) {
+    return kSide * Column(tile) + Row(tile);
+}
+
+// Parity of the permutation that takes every entry's home cell to its current cell, gap
+// included.
+bool PermutationIsOdd() {
+    bool odd = false;
+    std::vector<bool> seen(kCellCount, false);
+    for (std::int16_t start = 0; start < kCellCount; ++start) {
+        if (seen[start])
+            continue;
+        int length = 0;
+        for (int i = start; !seen[i]; i = Cell(Tiles[i])) {
+            seen[i] = true;
+            ++length;
+        }
+        odd ^= length % 2 == 0;
+    }
+    return odd;
+}
+
+// Every slide exchanges the gap with a neighbour: it flips the permutation's parity and changes
+// the gap's distance from home by one, so the board can be brought home exactly when the two
+// parities agree.
+bool CanBeBroughtHome() {
+    const std::int16_t gap = FindBlank();
+    const int distance = std::abs(Column(Tiles[gap]) - Column(HomeTiles[gap])) +
+                         std::abs(Row(Tiles[gap]) - Row(HomeTiles[gap]));
+    return PermutationIsOdd() == (distance % 2 == 1);
+}
+
+void ExchangeCells(TileRec& a, TileRec& b) {
+    std::swap(a.X, b.X);
+    std::swap(a.Width, b.Width);
+    std::swap(a.Y, b.Y);
+    std::swap(a.Height, b.Height);
+}
+
+// The random passes exchange the gap with pieces anywhere on the board and may end on a board
+// that no slides can bring home, or on one already home. An exchange of two ordinary pieces
+// flips the parity alone; a slide leaves a solved board one move from home.
+void MakeShuffleWinnable() {
+    const std::int16_t gap = FindBlank();
+    if (!CanBeBroughtHome()) {
+        const std::int16_t first = gap == 0 ? 1 : 0;
+        const std::int16_t second = gap <= 1 ? 2 : 1;
+        ExchangeCells(Tiles[first], Tiles[second]);
+    }
+    if (IsSolved()) {
+        for (std::int16_t k = 0; k < kCellCount; ++k) {
+            const int distance = std::abs(Column(Tiles[k]) - Column(Tiles[gap])) +
+                                 std::abs(Row(Tiles[k]) - Row(Tiles[gap]));
+            if (distance == 1) {
+                MoveTile(k);
+                break;
+            }
+        }
+    }
+}
+
+} // namespace
+
+void InitBoard() {
+    Tiles.assign(kCellCount, TileRec{});
+    HomeTiles.assign(kCellCount, TileRec{});
+    std::int16_t n = 0;
+    for (std::int16_t c = 0; c <= kSide - 1; ++c) {
+        for (std::int16_t r = 0; r <= kSide - 1; ++r) {
+            Tiles[n] = TileRec{kCellSize * c, kCellSize * r, kCellSize, kCellSize,
+                               static_cast<std::uint8_t>(n)};
+            HomeTiles[n] = Tiles[n];
+            ++n;
+        }
+    }
+    ShuffleBoard();
+}
+
+void ShuffleBoard() {
+    platform::Randomize();
+    for (int pass = 0; pass < kShufflePasses; ++pass) {
+        // Double precision keeps k below 9 and m below 9 even for the largest draw.
+        const std::int16_t k =
+            static_cast<std::int16_t>(std::floor(static_cast<double>(platform::Rnd()) * 8 + 1));
+        MoveTile(k);
+        std::int16_t m =
+            static_cast<std::int16_t>(std::floor(static_cast<double>(platform::Rnd()) * 9));
+        SetBlank(m);
+    }
+    MakeShuffleWinnable();
+}
+
+std::int16_t FindBlank() {
+    for (std::int16_t i = 0; i < kCellCount; ++i) {
+        if (Tiles[i].Number == 0)
+            return i;
+    }
+    return 0;
+}
+
+void MoveTile(const std::int16_t& k) {
+    const std::int16_t g = FindBlank();
+    const TileRec kept = Tiles[k];
+    Tiles[k].X = Tiles[g].X;
+    Tiles[k].Width = Tiles[g].Width;
+    Tiles[k].Y = Tiles[g].Y;
+    Tiles[k].Height = Tiles[g].Height;
+    Tiles[g].X = kept.X;
+    Tiles[g].Width = kept.Width;
+    Tiles[g].Y = kept.Y;
+    Tiles[g].Height = kept.Height;
+}
+
+void SetBlank(std::int16_t& m) {
+    if (m > 8)
+        m = 8;
+    const std::uint8_t a = Tiles[m].Number;
+    const std::int16_t g = FindBlank();
+    Tiles[m].Number = 0;
+    Tiles[g].Number = a;
+    HomeTiles[m].Number = 0;
+    HomeTiles[g].Number = a;
+}
+
+platform::Flag IsSolved() {
+    for (std::int16_t i = 0; i < kCellCount; ++i) {
+        const TileRec& home = HomeTiles[i];
+        const TileRec& tile = Tiles[i];
+        if (home.X != tile.X || home.Width != tile.Width || home.Y != tile.Y ||
+            home.Height != tile.Height || home.Number != tile.Number)
+            return platform::kFalse;
+    }
+    return platform::kTrue;
+}

@@ -1,0 +1,31 @@
+// The two tile tables of the board, their set-up and shuffle, the gap, slides and the solved
+// test.
+#pragma once
+
+#include "platform/toolkit.h"
+
+#include <cstdint>
+#include <vector>
+
+struct TileRec {
+    std::int32_t X;
+    std::int32_t Y;
+    std::int32_t Width;
+    std::int32_t Height;
+    std::uint8_t Number; // 0 marks the gap
+};
+
+// Indexed 0..8 by the piece's home cell in column-major order (3 * column + row); empty
+// between games.
+extern std::vector<TileRec> Tiles;
+extern std::vector<TileRec> HomeTiles;
+
+// True from the slide that completes the picture until the next game starts.
+extern platform::Flag Solved;
+
+void InitBoard();
+void ShuffleBoard();
+std::int16_t FindBlank();
+void MoveTile(const std::int16_t& k);
+void SetBlank(std::int16_t& m);
+platform::Flag IsSolved();

@@ -1,0 +1,22 @@
+// The picture's memory drawing surface, the board composed from it and the thumbnail.
+#pragma once
+
+#include "platform/gdi.h"
+#include "platform/toolkit.h"
+
+#include <cstdint>
+#include <string>
+
+extern std::int32_t PictureDC;
+extern std::int32_t PictureBitmap;
+extern platform::BITMAP PictureInfo;
+
+// A new memory context holding the file's bitmap, which is handed back through bitmap; 0 and
+// bitmap untouched on failure.
+std::int32_t LoadBitmapIntoDC(const std::string& path, std::int32_t& bitmap);
+// True when the picture loaded and measures 240 x 240 pixels.
+platform::Flag LoadTilePicture(const std::string& path);
+std::int32_t FreeDC(const std::int32_t& hdc);
+
+void DrawBoard();
+void DrawThumbnail(platform::PictureBox& box);

@@ -1,0 +1,271 @@
+#include "platform/gdi.h"
+
+#include "platform/surface.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+#include <QtEndian>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <limits>
+#include <unordered_map>
+#include <variant>
+
+namespace platform {
+namespace {
+
+struct MemoryDC {
+    std::int32_t bitmap = 0;
+};
+
+struct Bitmap {
+    QImage image;
+    std::int32_t selectedInto = 0;
+};
+
+using Object = std::variant<MemoryDC, Bitmap, Surface*>;
+
+// A function-local table, so surfaces made during static initialisation find it ready.
+std::unordered_map<std::int32_t, Object>& objects() {
+    static std::unordered_map<std::int32_t, Object> table;
+    return table;
+}
+
+// Handles are never reused, so a released handle stays unknown for good.
+std::int32_t addObject(Object object) {
+    static std::int32_t next = 1;
+    if (next == std::numeric_limits<std::int32_t>::max())
+        return 0;
+    objects().emplace(next, std::move(object));
+    return next++;
+}
+
+template <class T> T* find(std::int32_t handle) {
+    const auto it = objects().find(handle);
+    return it == objects().end() ? nullptr : std::get_if<T>(&it->second);
+}
+
+// The image that a device context draws into or copies from; null for anything else,
+// including a memory context that has no bitmap selected.
+QImage* imageOf(std::int32_t hdc) {
+    if (Surface** surface = find<Surface*>(hdc))
+        return &(*surface)->image();
+    if (const MemoryDC* dc = find<MemoryDC>(hdc)) {
+        if (Bitmap* bitmap = find<Bitmap>(dc->bitmap))
+            return &bitmap->image;
+    }
+    return nullptr;
+}
+
+void notifyDrawn(std::int32_t hdc) {
+    if (Surface** surface = find<Surface*>(hdc))
+        (*surface)->changed();
+}
+
+// Qt's reader hands back a partly decoded picture as a success, so an uncompressed file
+// must be at least as long as its own header says.
+bool isCompleteBmp(QFile& file) {
+    const QByteArray header = file.read(34);
+    if (header.size() < 18 || !header.startsWith("BM"))
+        return false;
+    const auto* bytes = reinterpret_cast<const uchar*>(header.constData());
+    const std::int64_t offBits = qFromLittleEndian<quint32>(bytes + 10);
+    const quint32 infoSize = qFromLittleEndian<quint32>(bytes + 14);
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    std::int64_t bitCount = 0;
+    std::uint32_t compression = 0;
+    if (infoSize == 12 && header.size() >= 26) {
+        width = qFromLittleEndian<quint16>(bytes + 18);
+        height = qFromLittleEndian<quint16>(bytes + 20);
+        bitCount = qFromLittleEndian<quint16>(bytes + 24);
+    } else if (infoSize >= 40 && header.size() >= 34) {
+        width = qFromLittleEndian<qint32>(bytes + 18);
+        height = std::abs(std::int64_t{qFromLittleEndian<qint32>(bytes + 22)});
+        bitCount = qFromLittleEndian<quint16>(bytes + 28);
+        compression = qFromLittleEndian<quint32>(bytes + 30);
+    } else {
+        return false;
+    }
+    if (width < 0)
+        return false;
+    constexpr std::uint32_t biRgb = 0;
+    constexpr std::uint32_t biBitfields = 3;
+    if (compression != biRgb && compression != biBitfields)
+        return true;
+    const std::int64_t stride = (width * bitCount + 31) / 32 * 4;
+    return file.size() >= offBits + stride * height;
+}
+
+QImage readBmp(const QString& path) {
+    if (!QFileInfo(path).isFile())
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !isCompleteBmp(file))
+        return {};
+    file.seek(0);
+    QImageReader reader(&file, "bmp");
+    reader.setDecideFormatFromContent(false);
+    return reader.read().convertToFormat(QImage::Format_RGB32);
+}
+
+// GDI keeps coordinates within 27 bits; refusing larger ones also keeps every sum within int.
+bool inRange(std::initializer_list<std::int32_t> values) {
+    constexpr std::int32_t limit = 1 << 27;
+    return std::all_of(values.begin(), values.end(),
+                       [](std::int32_t v) { return v > -limit && v < limit; });
+}
+
+std::int32_t drawInto(std::int32_t hdcDest, QImage* dest, QPoint at, const QImage& image) {
+    if (!dest->isNull() && !image.isNull()) {
+        QPainter painter(dest);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(at, image);
+    }
+    notifyDrawn(hdcDest);
+    return 1;
+}
+
+} // namespace
+
+std::int32_t CreateCompatibleDC(std::int32_t hdc) {
+    if (hdc != 0 && !find<MemoryDC>(hdc) && !find<Surface*>(hdc))
+        return 0;
+    return addObject(MemoryDC{});
+}
+
+std::int32_t LoadImageA(std::int32_t, const std::string& name, std::uint32_t type, std::int32_t cx,
+                        std::int32_t cy, std::uint32_t fuLoad) {
+    if (type != IMAGE_BITMAP || !(fuLoad & LR_LOADFROMFILE) || cx != 0 || cy != 0)
+        return 0;
+    QImage image = readBmp(QString::fromStdString(name));
+    if (image.isNull())
+        return 0;
+    return addObject(Bitmap{std::move(image)});
+}
+
+std::int32_t SelectObject(std::int32_t hdc, std::int32_t object) {
+    MemoryDC* dc = find<MemoryDC>(hdc);
+    Bitmap* bitmap = find<Bitmap>(object);
+    if (!dc || !bitmap || (bitmap->selectedInto != 0 && bitmap->selectedInto != hdc))
+        return 0;
+    const std::int32_t previous = dc->bitmap;
+    if (Bitmap* old = find<Bitmap>(previous))
+        old->selectedInto = 0;
+    dc->bitmap = object;
+    bitmap->selectedInto = hdc;
+    return previous;
+}
+
+std::int32_t GetObjectA(std::int32_t object, std::int32_t cb, BITMAP* out) {
+    const Bitmap* bitmap = find<Bitmap>(object);
+    if (!bitmap || !out || cb <= 0)
+        return 0;
+    const BITMAP info{0,
+                      bitmap->image.width(),
+                      bitmap->image.height(),
+                      static_cast<std::int32_t>(bitmap->image.bytesPerLine()),
+                      1,
+                      32,
+                      0};
+    const auto size = std::min<std::int32_t>(cb, sizeof info);
+    std::memcpy(out, &info, size);
+    return size;
+}
+
+std::int32_t DeleteDC(std::int32_t hdc) {
+    const MemoryDC* dc = find<MemoryDC>(hdc);
+    if (!dc)
+        return 0;
+    if (Bitmap* bitmap = find<Bitmap>(dc->bitmap))
+        bitmap->selectedInto = 0;
+    objects().erase(hdc);
+    return 1;
+}
+
+std::int32_t DeleteObject(std::int32_t object) {
+    const Bitmap* bitmap = find<Bitmap>(object);
+    if (!bitmap || bitmap->selectedInto != 0)
+        return 0;
+    objects().erase(object);
+    return 1;
+}
+
+std::int32_t BitBlt(std::int32_t hdcDest, std::int32_t x, std::int32_t y, std::int32_t width,
+                    std::int32_t height, std::int32_t hdcSrc, std::int32_t xSrc, std::int32_t ySrc,
+                    std::uint32_t rop) {
+    QImage* dest = imageOf(hdcDest);
+    const QImage* src = imageOf(hdcSrc);
+    if (!dest || !src || rop != SRCCOPY || width < 0 || height < 0 ||
+        !inRange({x, y, width, height, xSrc, ySrc}))
+        return 0;
+    // Only the part that lies inside the source is copied; the painter clips the rest.
+    const QRect part = QRect(xSrc, ySrc, width, height) & src->rect();
+    if (part.isEmpty())
+        return drawInto(hdcDest, dest, {}, {});
+    return drawInto(hdcDest, dest, part.topLeft() + QPoint(x - xSrc, y - ySrc), src->copy(part));
+}
+
+std::int32_t StretchBlt(std::int32_t hdcDest, std::int32_t x, std::int32_t y, std::int32_t width,
+                        std::int32_t height, std::int32_t hdcSrc, std::int32_t xSrc,
+                        std::int32_t ySrc, std::int32_t widthSrc, std::int32_t heightSrc,
+                        std::uint32_t rop) {
+    QImage* dest = imageOf(hdcDest);
+    const QImage* src = imageOf(hdcSrc);
+    if (!dest || !src || rop != SRCCOPY || width < 0 || height < 0 || widthSrc < 0 ||
+        heightSrc < 0 || !inRange({x, y, width, height, xSrc, ySrc, widthSrc, heightSrc}))
+        return 0;
+    const QRect part = QRect(xSrc, ySrc, widthSrc, heightSrc) & src->rect();
+    if (part.isEmpty())
+        return drawInto(hdcDest, dest, {}, {});
+    // The part of the source that exists maps onto its share of the destination rectangle.
+    const auto mapX = [&](int sx) { return x + qRound(double(sx - xSrc) * width / widthSrc); };
+    const auto mapY = [&](int sy) { return y + qRound(double(sy - ySrc) * height / heightSrc); };
+    const QRect target(
+        QPoint(mapX(part.left()), mapY(part.top())),
+        QPoint(mapX(part.left() + part.width()) - 1, mapY(part.top() + part.height()) - 1));
+    if (target.isEmpty())
+        return drawInto(hdcDest, dest, {}, {});
+    // Smooth scaling averages over the source area on reduction, so a thumbnail stays clean.
+    const QImage scaled =
+        src->copy(part).scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return drawInto(hdcDest, dest, target.topLeft(), scaled);
+}
+
+int LiveGdiObjects() {
+    return static_cast<int>(
+        std::count_if(objects().begin(), objects().end(), [](const auto& entry) {
+            return !std::holds_alternative<Surface*>(entry.second);
+        }));
+}
+
+Surface::Surface(std::function<void()> changed)
+    : changed_(std::move(changed)), handle_(addObject(this)) {}
+
+Surface::~Surface() {
+    objects().erase(handle_);
+}
+
+void Surface::resize(QSize size) {
+    if (size == image_.size())
+        return;
+    QImage next(size, QImage::Format_RGB32);
+    next.fill(back_);
+    if (!next.isNull() && !image_.isNull()) {
+        QPainter painter(&next);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(0, 0, image_);
+    }
+    image_ = std::move(next);
+}
+
+void Surface::clear() {
+    image_.fill(back_);
+    changed();
+}
+
+} // namespace platform

@@ -1,0 +1,244 @@
+// The window toolkit the game is written against: a form with controls laid out in twips,
+// retained drawing surfaces, modal dialogs, and a program that ends at once when told to.
+// Plain C++ on the outside; Qt Widgets stays in the implementation.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace platform {
+
+// The game's Booleans are 16 bits wide with true = -1.
+using Flag = std::int16_t;
+inline constexpr Flag kTrue = -1;
+inline constexpr Flag kFalse = 0;
+
+// Geometry is in twips, tied to pixels at this fixed ratio whatever the screen says.
+inline constexpr float kTwipsPerPixel = 15.0f;
+
+// 0xRRGGBB.
+using Color = std::uint32_t;
+inline constexpr int kColorWindowFrame = 6;
+inline constexpr int kColorActiveBorder = 10;
+Color SystemColor(int index);
+
+// Thrown by End and caught only by the toolkit's own event wrappers, so nothing of the game
+// runs after the program has been ended.
+struct ProgramEnded {
+    int status;
+};
+
+class Form;
+
+// Position and size in twips, held exactly as set; the widget gets round(twips / 15) pixels.
+class Control {
+public:
+    Control(const Control&) = delete;
+    Control& operator=(const Control&) = delete;
+    virtual ~Control();
+
+    float Left() const { return left_; }
+    float Top() const { return top_; }
+    float Width() const { return width_; }
+    float Height() const { return height_; }
+    void SetLeft(float twips);
+    void SetTop(float twips);
+    void SetWidth(float twips);
+    void SetHeight(float twips);
+    void Move(float left, float top, float width, float height);
+
+    bool Visible() const { return visible_; }
+    void SetVisible(bool visible);
+
+    int TabIndex() const { return tabIndex_; }
+    void SetTabIndex(int index);
+
+    QWidget* widget() const { return widget_; }
+
+protected:
+    Control(Form& parent, QWidget* widget);
+    virtual void Resized() {}
+    // For controls that size themselves: takes the widget's size as the stored size.
+    void AdoptWidgetSize();
+
+private:
+    void ApplyGeometry();
+
+    QWidget* widget_;
+    float left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+    bool visible_ = true;
+    int tabIndex_ = 0;
+};
+
+class CommandButton : public Control {
+public:
+    explicit CommandButton(Form& parent);
+
+    const std::string& Caption() const { return caption_; }
+    void SetCaption(const std::string& caption);
+    void OnClick(std::function<void()> handler);
+
+private:
+    std::string caption_;
+};
+
+// A label that sizes itself to its text; CR LF starts a new line.
+class Label : public Control {
+public:
+    explicit Label(Form& parent);
+
+    const std::string& Caption() const { return caption_; }
+    void SetCaption(const std::string& caption);
+
+private:
+    std::string caption_;
+};
+
+// A rectangle drawn above the form's retained image; it takes no input.
+class Shape : public Control {
+public:
+    enum BackStyle { kTransparent = 0, kOpaque = 1 };
+    explicit Shape(Form& parent);
+
+    void SetBackStyle(BackStyle style);
+    void SetBackColor(Color color);
+    BackStyle GetBackStyle() const { return backStyle_; }
+    Color BackColor() const { return backColor_; }
+
+private:
+    BackStyle backStyle_ = kTransparent;
+    Color backColor_ = 0xFFFFFF;
+};
+
+class Surface;
+
+// A bordered box with a drawing surface of its inner size.
+class PictureBox : public Control {
+public:
+    explicit PictureBox(Form& parent);
+    ~PictureBox() override;
+
+    void SetAutoRedraw(bool on);
+    bool AutoRedraw() const { return autoRedraw_; }
+    Color BackColor() const;
+    // Inner size in twips, inside the border.
+    float ScaleWidth() const;
+    float ScaleHeight() const;
+    std::int32_t hDC() const;
+    void Cls();
+
+private:
+    void Resized() override;
+
+    std::unique_ptr<Surface> surface_;
+    bool autoRedraw_ = false;
+};
+
+class FormWidget;
+
+// A window with a fixed single border, no minimise or maximise button, and a retained image
+// of its client area that is painted beneath its controls.
+class Form {
+public:
+    Form();
+    Form(const Form&) = delete;
+    Form& operator=(const Form&) = delete;
+    virtual ~Form();
+
+    const std::string& Caption() const { return caption_; }
+    void SetCaption(const std::string& caption);
+    Color BackColor() const;
+    void SetBackColor(Color color);
+    void SetAutoRedraw(bool on);
+    bool AutoRedraw() const { return autoRedraw_; }
+
+    // Outer size in twips, frame included; the client area is 90 x 375 twips smaller.
+    float Width() const { return width_; }
+    float Height() const { return height_; }
+    void SetWidth(float twips);
+    void SetHeight(float twips);
+    float ScaleWidth() const;
+    float ScaleHeight() const;
+
+    std::int32_t hDC() const;
+    void Cls();
+
+    QWidget* widget() const;
+
+    virtual void Form_Load() {}
+    virtual void Form_MouseDown(std::int16_t button, std::int16_t shift, float x, float y) {
+        (void)button, (void)shift, (void)x, (void)y;
+    }
+    virtual void Form_Unload(std::int16_t& cancel) { (void)cancel; }
+
+private:
+    friend class Control;
+    friend class FormWidget;
+    friend void Start(Form&);
+    friend int Run(Form&);
+    friend void Unload(Form&);
+    void ApplySize();
+    void ApplyTabOrder();
+
+    std::unique_ptr<FormWidget> widget_;
+    std::vector<Control*> controls_;
+    bool unloaded_ = false;
+    std::unique_ptr<Surface> surface_;
+    std::string caption_;
+    bool autoRedraw_ = false;
+    float width_ = 0, height_ = 0;
+};
+
+// Owns the Qt application; create one before any form.
+class Application {
+public:
+    Application(int& argc, char** argv);
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+    ~Application();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Raises Load, shows the form unless Load unloaded it, runs the event loop; returns the status.
+int Run(Form& startup);
+// Raises Load and shows the form without entering the event loop, for a caller that drives
+// events itself.
+void Start(Form& startup);
+// Runs one piece of code as the toolkit runs an event handler: ending and failures are caught.
+void Dispatch(const std::function<void()>& handler);
+
+// Raises the form's Unload event, then hides it.
+void Unload(Form& form);
+[[noreturn]] void End(int status = 0);
+bool HasEnded();
+int ExitStatus();
+
+// The message box with style 16 and the title "FATAL ERROR", then the start-up form is
+// unloaded; nothing after it runs.
+[[noreturn]] void FatalErrorReport(const std::string& message);
+
+inline constexpr int kMbOk = 0;
+inline constexpr int kMbIconError = 16;
+int MsgBox(const std::string& prompt, int style = kMbOk, const std::string& title = "");
+// The field's text on OK or Enter, an empty text on Cancel.
+std::string InputBox(const std::string& prompt, const std::string& title,
+                     const std::string& defaultText);
+
+// The executable's directory without a trailing separator.
+std::string AppPath();
+void SetAppPath(const std::string& path);
+
+// Values n / 2^24 in [0, 1). Randomize reseeds from the clock unless a source is supplied.
+void Randomize();
+float Rnd();
+void SetRandomSource(std::function<float()> source);
+
+} // namespace platform

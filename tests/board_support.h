@@ -1,0 +1,55 @@
+// Board fixtures shared by the board tests: a board laid out at home, and the cells of entries,
+// derived from the geometry alone (3 x 3 cells of 80 pixels, index = 3 * column + row).
+#pragma once
+
+#include "board/tiles.h"
+
+#include <cstdint>
+
+inline constexpr int kCell = 80;
+
+inline int HomeColumn(int n) {
+    return n / 3;
+}
+inline int HomeRow(int n) {
+    return n % 3;
+}
+
+// Every piece at home, the gap being entry 0, as a new game starts before it is shuffled.
+inline void LayHomeBoard() {
+    Tiles.assign(9, TileRec{});
+    for (int n = 0; n < 9; ++n) {
+        Tiles[n] = TileRec{kCell * HomeColumn(n), kCell * HomeRow(n), kCell, kCell,
+                           static_cast<std::uint8_t>(n)};
+    }
+    HomeTiles = Tiles;
+}
+
+// Home cell index (3 * column + row) of the cell that entry i of Tiles stands at now.
+inline int CellOf(int i) {
+    return 3 * (Tiles[i].X / kCell) + Tiles[i].Y / kCell;
+}
+
+// The entry of Tiles standing at the cell, or -1.
+inline std::int16_t EntryAt(int column, int row) {
+    for (std::int16_t i = 0; i < static_cast<std::int16_t>(Tiles.size()); ++i) {
+        if (Tiles[i].X == kCell * column && Tiles[i].Y == kCell * row)
+            return i;
+    }
+    return -1;
+}
+
+inline bool SameRecord(const TileRec& a, const TileRec& b) {
+    return a.X == b.X && a.Y == b.Y && a.Width == b.Width && a.Height == b.Height &&
+           a.Number == b.Number;
+}
+
+inline bool SameBoard(const std::vector<TileRec>& a, const std::vector<TileRec>& b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (!SameRecord(a[i], b[i]))
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,187 @@
+#include "board/click.h"
+#include "board/tiles.h"
+#include "board_support.h"
+#include "support/testkit.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Column or row of a pixel coordinate: a point on a shared edge goes to the left or upper cell.
+int AxisCell(float v) {
+    if (v < 0 || v > 240)
+        return -1;
+    return v <= 80 ? 0 : v <= 160 ? 1 : 2;
+}
+
+// A board with its pieces out of place and the gap at the given cell.
+void ScrambledBoardWithGapAt(int column, int row) {
+    LayHomeBoard();
+    std::mt19937 generator(99);
+    std::uniform_int_distribution<int> index(0, 8);
+    for (int step = 0; step < 40; ++step) {
+        const std::int16_t k = static_cast<std::int16_t>(index(generator));
+        std::int16_t m = static_cast<std::int16_t>(index(generator));
+        MoveTile(k);
+        SetBlank(m);
+    }
+    MoveTile(EntryAt(column, row));
+}
+
+platform::Flag PressAt(float px, float py) {
+    const float X = px * platform::kTwipsPerPixel;
+    const float Y = py * platform::kTwipsPerPixel;
+    return ResolveClick(X, Y);
+}
+
+class ClickTest : public ::testing::Test {
+protected:
+    void SetUp() override { Solved = platform::kFalse; }
+    void TearDown() override {
+        Solved = platform::kFalse;
+        Tiles.clear();
+        HomeTiles.clear();
+    }
+};
+
+// Any press is either exactly the slide of the pressed piece into a gap beside it or nothing.
+TEST_F(ClickTest, EveryPressSlidesOnlyAPieceThatSharesAnEdgeWithTheGap) {
+    const std::vector<float> coordinates = {-0.5f, 0,   0.5f, 40,  79.5f, 80,    80.5f,
+                                            120,   160, 161,  200, 240,   240.5f};
+    for (int gapColumn = 0; gapColumn < 3; ++gapColumn) {
+        for (int gapRow = 0; gapRow < 3; ++gapRow) {
+            for (const float px : coordinates) {
+                for (const float py : coordinates) {
+                    ScrambledBoardWithGapAt(gapColumn, gapRow);
+                    const std::vector<TileRec> before = Tiles;
+                    const int column = AxisCell(px), row = AxisCell(py);
+                    const bool beside = column >= 0 && row >= 0 &&
+                                        std::abs(column - gapColumn) + std::abs(row - gapRow) == 1;
+                    const std::int16_t pressed = beside ? EntryAt(column, row) : -1;
+                    const std::int16_t gap = FindBlank();
+
+                    const platform::Flag slid = PressAt(px, py);
+
+                    SCOPED_TRACE("press (" + std::to_string(px) + ", " + std::to_string(py) +
+                                 "), gap at column " + std::to_string(gapColumn) + ", row " +
+                                 std::to_string(gapRow));
+                    ASSERT_EQ(slid, beside ? platform::kTrue : platform::kFalse);
+                    std::vector<TileRec> expected = before;
+                    if (beside)
+                        std::swap(expected[pressed], expected[gap]);
+                    for (int i = 0; i < 9; ++i) {
+                        expected[i].Number = before[i].Number;
+                        ASSERT_TRUE(SameRecord(Tiles[i], expected[i])) << "entry " << i;
+                    }
+                }
+            }
+        }
+    }
+}
+
+struct PressCase {
+    const char* what;
+    float px, py;
+    int gapColumn, gapRow;
+    bool solved;
+    bool slides;
+};
+
+TEST_F(ClickTest, PressTable) {
+    const PressCase cases[] = {
+        {"centre piece beside the gap above it", 100, 100, 1, 0, false, true},
+        {"on the line x = 0, gap to the right", 0, 40, 1, 0, false, true},
+        {"on the line y = 0, gap below", 40, 0, 0, 1, false, true},
+        {"on the line x = 80, gap to the right", 80, 40, 1, 0, false, true},
+        {"on the line y = 80, gap below", 40, 80, 0, 1, false, true},
+        {"on the corner (80, 80), gap to the right", 80, 80, 1, 0, false, true},
+        {"gap diagonal", 100, 100, 0, 0, false, false},
+        {"gap two cells to the right", 40, 40, 2, 0, false, false},
+        {"inside the gap's own cell", 120, 120, 1, 1, false, false},
+        {"gap's own cell on the line x = 80", 80, 40, 0, 0, false, false},
+        {"gap's own cell on the line y = 80", 40, 80, 0, 0, false, false},
+        {"gap's own cell on the line x = 0", 0, 40, 0, 0, false, false},
+        {"right of the board", 240.5f, 200, 2, 2, false, false},
+        {"below the board", 200, 241, 2, 2, false, false},
+        {"left of the board", -1, 40, 0, 0, false, false},
+        {"above the board", 40, -0.5f, 0, 0, false, false},
+        {"after a win", 100, 100, 1, 0, true, false},
+    };
+    for (const PressCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        LayHomeBoard();
+        MoveTile(EntryAt(c.gapColumn, c.gapRow));
+        Solved = c.solved ? platform::kTrue : platform::kFalse;
+        const std::vector<TileRec> before = Tiles;
+        const std::int16_t pressed = EntryAt(AxisCell(c.px), AxisCell(c.py));
+
+        EXPECT_EQ(PressAt(c.px, c.py), c.slides ? platform::kTrue : platform::kFalse);
+        if (c.slides) {
+            EXPECT_EQ(Tiles[pressed].X, kCell * c.gapColumn);
+            EXPECT_EQ(Tiles[pressed].Y, kCell * c.gapRow);
+            EXPECT_EQ(CellOf(FindBlank()), 3 * AxisCell(c.px) + AxisCell(c.py));
+        } else {
+            EXPECT_TRUE(SameBoard(Tiles, before));
+        }
+    }
+}
+
+TEST_F(ClickTest, GetTileFindsTheEntryShownAtTheCellOfThePoint) {
+    struct Point {
+        float x, y;
+        int column, row; // -1: off the board
+    };
+    const Point points[] = {
+        {240, 240, 2, 2},    {80, 10, 0, 0},       {81, 10, 1, 0},      {160, 160, 1, 1},
+        {0, 0, 0, 0},        {100, 200, 1, 2},     {240, 0, 2, 0},      {240.5f, 10, -1, -1},
+        {-0.5f, 10, -1, -1}, {10, 240.5f, -1, -1}, {10, -0.5f, -1, -1},
+    };
+    ScrambledBoardWithGapAt(2, 1);
+    for (const Point& p : points) {
+        const std::int16_t expected = p.column < 0 ? -1 : EntryAt(p.column, p.row);
+        EXPECT_EQ(GetTile(p.x, p.y), expected) << p.x << ", " << p.y;
+    }
+}
+
+TEST_F(ClickTest, LookupsOnABoardAtHome) {
+    LayHomeBoard();
+    EXPECT_EQ(GetTile(100, 200), 3 * AxisCell(100) + AxisCell(200));
+    for (std::int16_t n = 0; n < 9; ++n)
+        EXPECT_EQ(GetArrayIndex(n), n);
+}
+
+TEST_F(ClickTest, GetArrayIndexFindsTheEntryAtAHomeCell) {
+    ScrambledBoardWithGapAt(0, 2);
+    for (std::int16_t n = 0; n < 9; ++n)
+        EXPECT_EQ(GetArrayIndex(n), EntryAt(HomeColumn(n), HomeRow(n))) << n;
+}
+
+TEST_F(ClickTest, IsBlankOnlyForTheGap) {
+    ScrambledBoardWithGapAt(1, 1);
+    const std::int16_t offBoard = -1;
+    EXPECT_EQ(IsBlank(offBoard), platform::kFalse);
+    for (std::int16_t i = 0; i < 9; ++i)
+        EXPECT_EQ(IsBlank(i), Tiles[i].Number == 0 ? platform::kTrue : platform::kFalse) << i;
+}
+
+TEST_F(ClickTest, LookupThatFindsNoEntryIsAFatalError) {
+    LayHomeBoard();
+    Tiles[0].X = 1; // home cell 0 is held by no entry
+    QString text, title;
+    AcceptMessageBox(&text, &title);
+    bool returned = false;
+    platform::Dispatch([&] {
+        GetTile(10, 10);
+        returned = true;
+    });
+    EXPECT_FALSE(returned);
+    EXPECT_TRUE(platform::HasEnded());
+    EXPECT_EQ(text.toStdString(), "Error while searching for array index! ( GetArrayIndex() )");
+    EXPECT_EQ(title.toStdString(), "FATAL ERROR");
+}
+
+} // namespace
