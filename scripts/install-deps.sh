@@ -18,6 +18,7 @@ packages=(
   fonts-dejavu-extra
   xvfb
   xauth
+  xdotool
   clang
   libclang-rt-14-dev
   util-linux

@@ -54,6 +54,7 @@ const std::vector<std::uint8_t>& SlideDistances(int gap) {
         std::uint8_t slides;
     };
     std::vector<Reached> queue;
+    queue.reserve(kStates / 2);
     Cells home;
     for (int n = 0; n < 9; ++n)
         home[n] = static_cast<std::uint8_t>(n);
