@@ -92,34 +92,6 @@ int SlidesFromHome(const std::vector<TileRec>& tiles) {
     return distance == kUnreached ? -1 : distance;
 }
 
-::testing::AssertionResult InvariantsHold() {
-    if (Tiles.size() != 9 || HomeTiles.size() != 9)
-        return ::testing::AssertionFailure() << "tables are not nine entries";
-    std::array<int, 9> occupants{};
-    int gaps = 0;
-    for (int n = 0; n < 9; ++n) {
-        const TileRec& home = HomeTiles[n];
-        if (home.X != kCell * HomeColumn(n) || home.Y != kCell * HomeRow(n) ||
-            home.Width != kCell || home.Height != kCell)
-            return ::testing::AssertionFailure() << "home rectangle " << n << " moved";
-        const TileRec& tile = Tiles[n];
-        if (tile.Width != kCell || tile.Height != kCell || tile.X % kCell || tile.Y % kCell ||
-            tile.X < 0 || tile.X > 2 * kCell || tile.Y < 0 || tile.Y > 2 * kCell)
-            return ::testing::AssertionFailure() << "entry " << n << " is on no cell";
-        ++occupants[CellOf(n)];
-        if (tile.Number != home.Number)
-            return ::testing::AssertionFailure() << "Number of entry " << n << " differs";
-        gaps += tile.Number == 0;
-    }
-    for (int cell = 0; cell < 9; ++cell) {
-        if (occupants[cell] != 1)
-            return ::testing::AssertionFailure() << "cell " << cell << " holds " << occupants[cell];
-    }
-    if (gaps != 1)
-        return ::testing::AssertionFailure() << gaps << " gaps";
-    return ::testing::AssertionSuccess();
-}
-
 // The generator values that make each pass draw the given k and m.
 std::vector<float> DrawsFor(const std::vector<Pass>& passes) {
     std::vector<float> draws;
