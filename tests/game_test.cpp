@@ -1,0 +1,742 @@
+#include "app/frmMain.h"
+#include "app/game.h"
+#include "board/tiles.h"
+#include "platform/gdi.h"
+#include "platform/toolkit.h"
+#include "support/testkit.h"
+
+#include <QEvent>
+#include <QFile>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QTest>
+#include <QtEndian>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <limits>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kCell = 80;
+// Cell borders are left out of pixel comparisons: shapes draw their outline there.
+constexpr int kInset = 3;
+const QByteArray kTail = "tail";
+const std::string kNewGamePrompt = "Type in the path for the picture you want to use:\n"
+                                   "(Press enter to use default)\n\n"
+                                   "Picture must be 240x240)";
+
+struct Cell {
+    int column;
+    int row;
+    bool operator==(const Cell&) const = default;
+};
+
+Cell CellOf(std::int16_t i) {
+    return {Tiles[i].X / kCell, Tiles[i].Y / kCell};
+}
+
+Cell GapCell() {
+    return CellOf(FindBlank());
+}
+
+std::int16_t EntryAt(Cell cell) {
+    for (std::int16_t i = 0; i < static_cast<std::int16_t>(Tiles.size()); ++i) {
+        if (CellOf(i) == cell)
+            return i;
+    }
+    return -1;
+}
+
+std::vector<Cell> Neighbours(Cell cell) {
+    std::vector<Cell> found;
+    for (const Cell step : {Cell{-1, 0}, Cell{1, 0}, Cell{0, -1}, Cell{0, 1}}) {
+        const Cell next{cell.column + step.column, cell.row + step.row};
+        if (next.column >= 0 && next.column < 3 && next.row >= 0 && next.row < 3)
+            found.push_back(next);
+    }
+    return found;
+}
+
+// Tiles after the piece at the cell slid into the gap.
+std::vector<TileRec> AfterSlide(Cell cell) {
+    std::vector<TileRec> board = Tiles;
+    TileRec& piece = board[EntryAt(cell)];
+    TileRec& gap = board[FindBlank()];
+    std::swap(piece.X, gap.X);
+    std::swap(piece.Y, gap.Y);
+    return board;
+}
+
+bool Solves(const std::vector<TileRec>& board) {
+    for (std::size_t i = 0; i < board.size(); ++i) {
+        if (board[i].X != HomeTiles[i].X || board[i].Y != HomeTiles[i].Y)
+            return false;
+    }
+    return true;
+}
+
+// A cell beside the gap whose slide does not complete the picture; one always exists.
+Cell NonWinningNeighbour() {
+    for (const Cell cell : Neighbours(GapCell())) {
+        if (!Solves(AfterSlide(cell)))
+            return cell;
+    }
+    ADD_FAILURE() << "every slide wins";
+    return GapCell();
+}
+
+// Lays every piece home, then slides a neighbour of the gap into it; returns the cell whose
+// press completes the picture.
+Cell OneSlideFromHome() {
+    Tiles = HomeTiles;
+    const std::int16_t piece = EntryAt(Neighbours(GapCell()).front());
+    MoveTile(piece);
+    return CellOf(piece);
+}
+
+bool SameBoard(const std::vector<TileRec>& a, const std::vector<TileRec>& b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].X != b[i].X || a[i].Y != b[i].Y || a[i].Width != b[i].Width ||
+            a[i].Height != b[i].Height || a[i].Number != b[i].Number)
+            return false;
+    }
+    return true;
+}
+
+std::string Label(std::int32_t moves, std::int32_t best) {
+    return "# moves: " + std::to_string(moves) + "\r\nHighscore: " + std::to_string(best);
+}
+
+QByteArray LittleEndian(std::int32_t value) {
+    QByteArray bytes(4, '\0');
+    qToLittleEndian(value, bytes.data());
+    return bytes;
+}
+
+// Parameters of the tables below print as their names.
+template <class Case>
+requires requires(const Case& c) {
+    c.name;
+}
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// Counts the times the window is shown.
+class ShowCounter : public QObject {
+public:
+    int shows = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        shows += event->type() == QEvent::Show;
+        return false;
+    }
+};
+
+class GameTest : public AppDirTest {
+protected:
+    GameTest() { frmMain = &form; }
+
+    QString Highscore() const { return FilePath("hscore.txt"); }
+    QByteArray HighscoreBytes() const {
+        QFile file(Highscore());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    std::int32_t StoredBest() const {
+        const QByteArray bytes = HighscoreBytes();
+        return bytes.size() < 4 ? 0 : qFromLittleEndian<std::int32_t>(bytes.constData());
+    }
+    void WriteHighscore(const QByteArray& bytes) const {
+        QFile file(Highscore());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    // Dates the file back, so that any later write shows in its modification time.
+    std::filesystem::file_time_type AgeHighscore() const {
+        const std::filesystem::path path = Path("hscore.txt");
+        std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) -
+                                                   std::chrono::hours(24));
+        return std::filesystem::last_write_time(path);
+    }
+    std::filesystem::file_time_type HighscoreTime() const {
+        return std::filesystem::last_write_time(Path("hscore.txt"));
+    }
+
+    void UseDefaultPicture() const {
+        ASSERT_TRUE(QFile::copy(PLAQUOR_DEFAULT_PICTURE, FilePath("puzzle.bmp")));
+    }
+    QImage UsePieces() const {
+        WriteBmp(FilePath("puzzle.bmp"), NinePiecePicture());
+        return NinePiecePicture();
+    }
+
+    void StartUp() { platform::Start(form); }
+
+    void Press(Cell cell, Qt::MouseButton button = Qt::LeftButton) {
+        PressAt(QPoint(cell.column * kCell + kCell / 2, cell.row * kCell + kCell / 2), button);
+    }
+    void PressAt(QPoint point, Qt::MouseButton button = Qt::LeftButton) {
+        QTest::mouseClick(form.widget(), button, {}, point);
+    }
+    // Presses the piece that completes the picture and closes the congratulation box; during
+    // the box, inside runs.
+    void Win(Cell cell, std::function<void(QMessageBox*)> inside = {}) {
+        AnswerModal([inside](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            if (inside)
+                inside(box);
+            box->accept();
+        });
+        Press(cell);
+    }
+    void ClickButton(platform::CommandButton& button) {
+        QTest::mouseClick(button.widget(), Qt::LeftButton);
+    }
+    // Clicks "New Game"; answer gets the input box and must close it.
+    void NewGame(std::function<void(QInputDialog*)> answer) {
+        AnswerModal([answer](QWidget* modal) {
+            auto* dialog = qobject_cast<QInputDialog*>(modal);
+            ASSERT_NE(dialog, nullptr);
+            answer(dialog);
+        });
+        ClickButton(form.cmdNewGame);
+    }
+
+    bool ThumbnailCleared() {
+        const QImage shown = form.picHint.widget()->grab().toImage();
+        const QRect inner = form.picHint.widget()->contentsRect();
+        for (int y = inner.top(); y <= inner.bottom(); ++y) {
+            for (int x = inner.left(); x <= inner.right(); ++x) {
+                if ((shown.pixel(x, y) & 0xffffff) != form.picHint.BackColor())
+                    return false;
+            }
+        }
+        return true;
+    }
+    // The thumbnail of NinePiecePicture shows each piece's colour at the piece's centre.
+    void ExpectThumbnailOfPieces() {
+        const QImage shown = form.picHint.widget()->grab().toImage();
+        const QRect inner = form.picHint.widget()->contentsRect();
+        for (int n = 0; n < 9; ++n) {
+            const QColor seen =
+                shown.pixelColor(inner.left() + inner.width() * (2 * (n / 3) + 1) / 6,
+                                 inner.top() + inner.height() * (2 * (n % 3) + 1) / 6);
+            const QColor piece = QColor::fromRgb(PieceColor(n));
+            EXPECT_NEAR(seen.red(), piece.red(), 2) << "piece " << n;
+            EXPECT_NEAR(seen.green(), piece.green(), 2) << "piece " << n;
+            EXPECT_NEAR(seen.blue(), piece.blue(), 2) << "piece " << n;
+        }
+    }
+    // Each cell shows the home piece of the entry standing there; the gap's cell shows the
+    // cover unless the whole picture is out.
+    void ExpectBoardShown(const QImage& picture, bool whole) {
+        const QImage shown = form.widget()->grab().toImage();
+        const QImage source = picture.convertToFormat(QImage::Format_RGB32);
+        const std::int16_t gap = FindBlank();
+        for (std::int16_t i = 0; i < 9; ++i) {
+            int wrong = 0;
+            for (int dy = kInset; dy < kCell - kInset; ++dy) {
+                for (int dx = kInset; dx < kCell - kInset; ++dx) {
+                    const QRgb expected =
+                        i == gap && !whole
+                            ? form.shpBlackTile.BackColor()
+                            : source.pixel(kCell * (i / 3) + dx, kCell * (i % 3) + dy) & 0xffffff;
+                    wrong += (shown.pixel(Tiles[i].X + dx, Tiles[i].Y + dy) & 0xffffff) != expected;
+                }
+            }
+            EXPECT_EQ(wrong, 0) << "entry " << i;
+        }
+    }
+    void ExpectCoverOnGap() {
+        EXPECT_TRUE(form.shpBlackTile.Visible());
+        EXPECT_TRUE(form.shpBlackTile.widget()->isVisible());
+        EXPECT_EQ(form.shpBlackTile.Left(), Tiles[FindBlank()].X * 15.0f);
+        EXPECT_EQ(form.shpBlackTile.Top(), Tiles[FindBlank()].Y * 15.0f);
+    }
+    void ExpectEndedAndReleased(int status) {
+        EXPECT_TRUE(platform::HasEnded());
+        EXPECT_EQ(platform::ExitStatus(), status);
+        EXPECT_EQ(platform::LiveGdiObjects(), 0);
+        EXPECT_TRUE(Tiles.empty());
+        EXPECT_TRUE(HomeTiles.empty());
+        EXPECT_EQ(frmMain, nullptr);
+        EXPECT_FALSE(form.widget()->isVisible());
+    }
+
+    FrmMain form;
+};
+
+struct StartUpCase {
+    const char* name;
+    std::optional<std::int32_t> best;
+};
+
+class StartUpTest : public GameTest, public ::testing::WithParamInterface<StartUpCase> {};
+
+TEST_P(StartUpTest, ShowsAShuffledBoardWithTheGapCoveredAndTheStoredBest) {
+    if (GetParam().best)
+        WriteHighscore(LittleEndian(*GetParam().best));
+    UseDefaultPicture();
+
+    StartUp();
+
+    EXPECT_FALSE(platform::HasEnded());
+    EXPECT_TRUE(form.widget()->isVisible());
+    EXPECT_EQ(form.lblMoves.Caption(), Label(0, GetParam().best.value_or(0)));
+    ASSERT_EQ(Tiles.size(), 9u);
+    ASSERT_EQ(HomeTiles.size(), 9u);
+    EXPECT_FALSE(IsSolved());
+    EXPECT_FALSE(Solved);
+    EXPECT_EQ(MoveCount, 0);
+    ExpectCoverOnGap();
+    ExpectBoardShown(QImage(PLAQUOR_DEFAULT_PICTURE), false);
+    EXPECT_EQ(form.cmdHint.Caption(), "Show thumbnail");
+    EXPECT_TRUE(ThumbnailCleared());
+}
+
+INSTANTIATE_TEST_SUITE_P(Game, StartUpTest,
+                         ::testing::Values(StartUpCase{"NoHighscoreFile", std::nullopt},
+                                           StartUpCase{"StoredBest", 9}),
+                         [](const auto& info) { return info.param.name; });
+
+struct BadPicture {
+    const char* name;
+    std::function<void(const QString&)> make;
+};
+
+const std::vector<BadPicture> kBadPictures = {
+    {"Missing", [](const QString&) {}},
+    {"NotABmp",
+     [](const QString& path) {
+         QFile file(path);
+         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+         file.write("not a picture at all");
+     }},
+    {"TooNarrow",
+     [](const QString& path) { WriteBmp(path, NinePiecePicture().copy(0, 0, 200, 240)); }},
+    {"TooLow",
+     [](const QString& path) { WriteBmp(path, NinePiecePicture().copy(0, 0, 240, 239)); }},
+};
+
+class BadStartPictureTest : public GameTest, public ::testing::WithParamInterface<BadPicture> {};
+
+TEST_P(BadStartPictureTest, IsFatalBeforeTheWindowShows) {
+    GetParam().make(FilePath("puzzle.bmp"));
+    ShowCounter shows;
+    form.widget()->installEventFilter(&shows);
+    QString text, title;
+    AcceptMessageBox(&text, &title);
+
+    StartUp();
+
+    EXPECT_EQ(text, "Error while loading bitmap. Quitting...");
+    EXPECT_EQ(title, "FATAL ERROR");
+    EXPECT_EQ(shows.shows, 0);
+    ExpectEndedAndReleased(1);
+    // The best was read first, which creates the file empty.
+    EXPECT_TRUE(QFile::exists(Highscore()));
+    EXPECT_TRUE(HighscoreBytes().isEmpty());
+}
+
+TEST_P(BadStartPictureTest, LeavesAStoredBestAsItWas) {
+    GetParam().make(FilePath("puzzle.bmp"));
+    const QByteArray stored = LittleEndian(7) + kTail;
+    WriteHighscore(stored);
+    const auto time = AgeHighscore();
+    AcceptMessageBox();
+
+    StartUp();
+
+    EXPECT_TRUE(platform::HasEnded());
+    EXPECT_EQ(HighscoreBytes(), stored);
+    EXPECT_EQ(HighscoreTime(), time);
+}
+
+INSTANTIATE_TEST_SUITE_P(Game, BadStartPictureTest, ::testing::ValuesIn(kBadPictures),
+                         [](const auto& info) { return info.param.name; });
+
+struct WinCase {
+    const char* name;
+    std::optional<std::int32_t> best; // none: no high-score file when the game is won
+    std::int32_t earlier;             // slides before the winning one
+    bool thumbnailShown;
+    bool stores;
+};
+
+class WinTest : public GameTest, public ::testing::WithParamInterface<WinCase> {};
+
+TEST_P(WinTest, ShowsThePictureCongratulatesAndAppliesTheHighscoreRule) {
+    const WinCase& c = GetParam();
+    if (c.best)
+        WriteHighscore(LittleEndian(*c.best) + kTail);
+    const QImage picture = UsePieces();
+    StartUp();
+    if (c.thumbnailShown)
+        ClickButton(form.cmdHint);
+    if (c.best)
+        AgeHighscore();
+    else
+        ASSERT_TRUE(QFile::remove(Highscore()));
+    const QByteArray before = HighscoreBytes();
+    const auto time = c.best ? std::optional(HighscoreTime()) : std::nullopt;
+    const std::string labelBefore = form.lblMoves.Caption();
+    const Cell winning = OneSlideFromHome();
+    MoveCount = c.earlier;
+    const std::int32_t total = c.earlier + 1;
+
+    QString text, title;
+    Win(winning, [&](QMessageBox* box) {
+        text = box->text();
+        title = box->windowTitle();
+        EXPECT_EQ(form.lblMoves.Caption(), labelBefore);
+        EXPECT_EQ(MoveCount, c.earlier);
+        EXPECT_EQ(HighscoreBytes(), before);
+        if (time) {
+            EXPECT_EQ(HighscoreTime(), *time);
+        }
+    });
+
+    EXPECT_EQ(text, "Woohoo!! You did it!");
+    EXPECT_EQ(title, "Plaquor");
+    EXPECT_TRUE(Solved);
+    EXPECT_EQ(MoveCount, total);
+    EXPECT_FALSE(form.shpBlackTile.Visible());
+    EXPECT_FALSE(form.shpBlackTile.widget()->isVisible());
+    ExpectBoardShown(picture, true);
+    if (c.thumbnailShown) {
+        EXPECT_EQ(form.cmdHint.Caption(), "Show thumbnail");
+        EXPECT_TRUE(ThumbnailCleared());
+    } else {
+        EXPECT_EQ(form.cmdHint.Caption(), "Hide thumbnail");
+        ExpectThumbnailOfPieces();
+    }
+    const std::int32_t best = c.stores ? total : *c.best;
+    EXPECT_EQ(HighscoreBytes(),
+              c.stores ? LittleEndian(total) + (c.best ? kTail : QByteArray()) : before);
+    if (time) {
+        EXPECT_EQ(HighscoreTime() != *time, c.stores);
+    }
+    EXPECT_EQ(form.lblMoves.Caption(), Label(total, best));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Game, WinTest,
+    ::testing::Values(WinCase{"LowerTotalIsStored", 20, 11, false, true},
+                      WinCase{"EqualTotalIsWrittenAgain", 20, 19, true, true},
+                      WinCase{"HigherTotalWritesNothing", 20, 24, false, false},
+                      WinCase{"ZeroBestTakesTheTotal", 0, 30, true, true},
+                      WinCase{"NegativeBestTakesTheTotal", -3, 40, false, true},
+                      WinCase{"NoFileTakesTheTotal", std::nullopt, 5, true, true},
+                      WinCase{"FirstSlideWinStoresOne", 20, 0, false, true}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(GameTest, PressesAfterAWinChangeNothing) {
+    UsePieces();
+    StartUp();
+    Win(OneSlideFromHome());
+    const std::vector<TileRec> board = Tiles;
+    const std::int32_t moves = MoveCount;
+    const std::string label = form.lblMoves.Caption();
+
+    for (int column = 0; column < 3; ++column) {
+        for (int row = 0; row < 3; ++row) {
+            Press({column, row}, Qt::LeftButton);
+            Press({column, row}, Qt::RightButton);
+        }
+    }
+
+    EXPECT_TRUE(SameBoard(Tiles, board));
+    EXPECT_EQ(MoveCount, moves);
+    EXPECT_EQ(form.lblMoves.Caption(), label);
+    EXPECT_FALSE(platform::HasEnded());
+}
+
+class ButtonTest : public GameTest, public ::testing::WithParamInterface<Qt::MouseButton> {};
+
+TEST_P(ButtonTest, APressBesideTheGapSlidesAndCounts) {
+    const QImage picture = UsePieces();
+    StartUp();
+    const Cell cell = NonWinningNeighbour();
+    const std::vector<TileRec> expected = AfterSlide(cell);
+
+    Press(cell, GetParam());
+
+    EXPECT_TRUE(SameBoard(Tiles, expected));
+    EXPECT_EQ(MoveCount, 1);
+    EXPECT_EQ(form.lblMoves.Caption(), Label(1, 0));
+    EXPECT_FALSE(Solved);
+    ExpectCoverOnGap();
+    ExpectBoardShown(picture, false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Game, ButtonTest, ::testing::Values(Qt::LeftButton, Qt::RightButton),
+                         [](const auto& info) {
+                             return info.param == Qt::LeftButton ? "Left" : "Right";
+                         });
+
+TEST_F(GameTest, PressesBackAndForthCountEverySlide) {
+    UsePieces();
+    StartUp();
+    const Cell gap = GapCell();
+    const Cell cell = NonWinningNeighbour();
+    const std::vector<TileRec> start = Tiles;
+
+    Press(cell);
+    Press(gap);
+
+    EXPECT_TRUE(SameBoard(Tiles, start));
+    EXPECT_EQ(MoveCount, 2);
+    EXPECT_EQ(form.lblMoves.Caption(), Label(2, 0));
+}
+
+struct IdlePress {
+    const char* name;
+    std::function<QPoint()> point;
+};
+
+const std::vector<IdlePress> kIdlePresses = {
+    {"OnTheGap",
+     [] {
+         return QPoint(GapCell().column * kCell + kCell / 2, GapCell().row * kCell + kCell / 2);
+     }},
+    {"FarFromTheGap",
+     [] {
+         const Cell gap = GapCell();
+         const Cell far{gap.column < 2 ? 2 : 0, gap.row < 2 ? 2 : 0};
+         return QPoint(far.column * kCell + kCell / 2, far.row * kCell + kCell / 2);
+     }},
+    {"RightOfTheBoard", [] { return QPoint(3 * kCell + 5, kCell + kCell / 2); }},
+    {"BelowTheBoard", [] { return QPoint(kCell + kCell / 2, 3 * kCell + 5); }},
+};
+
+class IdlePressTest : public GameTest, public ::testing::WithParamInterface<IdlePress> {};
+
+TEST_P(IdlePressTest, DoesNotSlide) {
+    UsePieces();
+    StartUp();
+    const std::vector<TileRec> board = Tiles;
+    const std::string label = form.lblMoves.Caption();
+
+    PressAt(GetParam().point());
+
+    EXPECT_TRUE(SameBoard(Tiles, board));
+    EXPECT_EQ(MoveCount, 0);
+    EXPECT_EQ(form.lblMoves.Caption(), label);
+    ExpectCoverOnGap();
+}
+
+INSTANTIATE_TEST_SUITE_P(Game, IdlePressTest, ::testing::ValuesIn(kIdlePresses),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(GameTest, ThumbnailButtonDrawsAndClearsInTurn) {
+    UsePieces();
+    StartUp();
+
+    ClickButton(form.cmdHint);
+    EXPECT_EQ(form.cmdHint.Caption(), "Hide thumbnail");
+    ExpectThumbnailOfPieces();
+
+    ClickButton(form.cmdHint);
+    EXPECT_EQ(form.cmdHint.Caption(), "Show thumbnail");
+    EXPECT_TRUE(ThumbnailCleared());
+}
+
+class NewGameTest : public GameTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(NewGameTest, EnterOnTheDefaultStartsAFreshGame) {
+    UsePieces();
+    StartUp();
+    if (GetParam())
+        Win(OneSlideFromHome());
+    else
+        Press(NonWinningNeighbour());
+    const int handles = platform::LiveGdiObjects();
+    const std::string label = form.lblMoves.Caption();
+
+    QString title, prompt, text;
+    NewGame([&](QInputDialog* dialog) {
+        title = dialog->windowTitle();
+        prompt = dialog->labelText();
+        text = dialog->textValue();
+        QTest::keyClick(dialog, Qt::Key_Return);
+    });
+
+    EXPECT_EQ(title, "Choose a picture");
+    EXPECT_EQ(prompt.toStdString(), kNewGamePrompt);
+    EXPECT_EQ(text.toStdString(), platform::AppPath() + "/puzzle.bmp");
+    EXPECT_FALSE(platform::HasEnded());
+    EXPECT_EQ(MoveCount, 0);
+    EXPECT_FALSE(Solved);
+    ASSERT_EQ(Tiles.size(), 9u);
+    EXPECT_FALSE(IsSolved());
+    ExpectCoverOnGap();
+    ExpectBoardShown(NinePiecePicture(), false);
+    EXPECT_EQ(platform::LiveGdiObjects(), handles);
+    EXPECT_EQ(form.lblMoves.Caption(), label);
+
+    const Cell cell = NonWinningNeighbour();
+    const std::vector<TileRec> expected = AfterSlide(cell);
+    Press(cell);
+    EXPECT_TRUE(SameBoard(Tiles, expected));
+    EXPECT_EQ(form.lblMoves.Caption(), Label(1, StoredBest()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Game, NewGameTest, ::testing::Bool(), [](const auto& info) {
+    return info.param ? "AfterAWin" : "WhilePlaying";
+});
+
+struct NoAnswer {
+    const char* name;
+    std::function<void(QInputDialog*)> answer;
+};
+
+class NoAnswerTest : public GameTest, public ::testing::WithParamInterface<NoAnswer> {};
+
+TEST_P(NoAnswerTest, HidesTheThumbnailAndTheGameGoesOn) {
+    UsePieces();
+    StartUp();
+    Press(NonWinningNeighbour());
+    ClickButton(form.cmdHint);
+    const std::vector<TileRec> board = Tiles;
+    const std::string label = form.lblMoves.Caption();
+    const int handles = platform::LiveGdiObjects();
+
+    std::string captionWhileAsking;
+    NewGame([&](QInputDialog* dialog) {
+        captionWhileAsking = form.cmdHint.Caption();
+        GetParam().answer(dialog);
+    });
+
+    EXPECT_EQ(captionWhileAsking, "Show thumbnail");
+    EXPECT_EQ(form.cmdHint.Caption(), "Show thumbnail");
+    EXPECT_TRUE(ThumbnailCleared());
+    EXPECT_FALSE(platform::HasEnded());
+    EXPECT_TRUE(SameBoard(Tiles, board));
+    EXPECT_EQ(MoveCount, 1);
+    EXPECT_EQ(form.lblMoves.Caption(), label);
+    EXPECT_EQ(platform::LiveGdiObjects(), handles);
+    ExpectCoverOnGap();
+}
+
+INSTANTIATE_TEST_SUITE_P(Game, NoAnswerTest,
+                         ::testing::Values(NoAnswer{"Cancel", [](QInputDialog* d) { d->reject(); }},
+                                           NoAnswer{"EmptiedField",
+                                                    [](QInputDialog* d) {
+                                                        d->setTextValue("");
+                                                        d->accept();
+                                                    }}),
+                         [](const auto& info) { return info.param.name; });
+
+class BadNewPictureTest : public GameTest, public ::testing::WithParamInterface<BadPicture> {};
+
+TEST_P(BadNewPictureTest, IsFatalAndReleasesEverything) {
+    const QByteArray stored = LittleEndian(7) + kTail;
+    WriteHighscore(stored);
+    UsePieces();
+    StartUp();
+    Press(NonWinningNeighbour());
+    const auto time = AgeHighscore();
+    const QString path = FilePath("other.bmp");
+    GetParam().make(path);
+
+    QString text, title;
+    NewGame([&](QInputDialog* dialog) {
+        AcceptMessageBox(&text, &title);
+        dialog->setTextValue(path);
+        dialog->accept();
+    });
+
+    EXPECT_EQ(text, "Error while loading bitmap. Quitting...");
+    EXPECT_EQ(title, "FATAL ERROR");
+    ExpectEndedAndReleased(1);
+    EXPECT_EQ(HighscoreBytes(), stored);
+    EXPECT_EQ(HighscoreTime(), time);
+}
+
+INSTANTIATE_TEST_SUITE_P(Game, BadNewPictureTest, ::testing::ValuesIn(kBadPictures),
+                         [](const auto& info) { return info.param.name; });
+
+struct Ending {
+    const char* name;
+    std::function<void(FrmMain&)> end;
+};
+
+class EndingTest : public GameTest, public ::testing::WithParamInterface<Ending> {};
+
+TEST_P(EndingTest, UnloadsReleasesAndEndsTheProgram) {
+    UsePieces();
+    StartUp();
+    Press(NonWinningNeighbour());
+
+    GetParam().end(form);
+
+    ExpectEndedAndReleased(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Game, EndingTest,
+                         ::testing::Values(Ending{"Quit",
+                                                  [](FrmMain& form) {
+                                                      QTest::mouseClick(form.cmdEnd.widget(),
+                                                                        Qt::LeftButton);
+                                                  }},
+                                           Ending{"CloseBox",
+                                                  [](FrmMain& form) { form.widget()->close(); }}),
+                         [](const auto& info) { return info.param.name; });
+
+struct Overflow {
+    const char* name;
+    bool winning;
+};
+
+class OverflowTest : public GameTest, public ::testing::WithParamInterface<Overflow> {};
+
+TEST_P(OverflowTest, EndsTheProgramThroughTheErrorReport) {
+    WriteHighscore(LittleEndian(0));
+    UsePieces();
+    StartUp();
+    const Cell cell = GetParam().winning ? OneSlideFromHome() : NonWinningNeighbour();
+    MoveCount = std::numeric_limits<std::int32_t>::max();
+    const std::string label = form.lblMoves.Caption();
+    const QByteArray stored = HighscoreBytes();
+
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    const auto answerError = [&icon] {
+        AnswerModal([&icon](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            icon = box->icon();
+            box->accept();
+        });
+    };
+    if (GetParam().winning) {
+        Win(cell, [&](QMessageBox*) { answerError(); });
+    } else {
+        answerError();
+        Press(cell);
+    }
+
+    EXPECT_EQ(icon, QMessageBox::Critical);
+    EXPECT_TRUE(platform::HasEnded());
+    EXPECT_NE(platform::ExitStatus(), 0);
+    EXPECT_EQ(MoveCount, std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(form.lblMoves.Caption(), label);
+    EXPECT_EQ(HighscoreBytes(), stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Game, OverflowTest,
+                         ::testing::Values(Overflow{"OnASlide", false},
+                                           Overflow{"OnTheWinningTotal", true}),
+                         [](const auto& info) { return info.param.name; });
+
+} // namespace
