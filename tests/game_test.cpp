@@ -131,18 +131,6 @@ void PrintTo(const Case& c, std::ostream* out) {
     *out << c.name;
 }
 
-// Counts the times the window is shown.
-class ShowCounter : public QObject {
-public:
-    int shows = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        shows += event->type() == QEvent::Show;
-        return false;
-    }
-};
-
 class GameTest : public AppDirTest {
 protected:
     GameTest() { frmMain = &form; }

@@ -30,18 +30,6 @@ enum class Place {
     MissingInUnwritableDir,
 };
 
-// Counts the times a widget is shown.
-class ShowCounter : public QObject {
-public:
-    int shown = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        shown += event->type() == QEvent::Show;
-        return false;
-    }
-};
-
 class HighscoreTest : public AppDirTest {
 protected:
     void TearDown() override {
@@ -150,7 +138,7 @@ TEST_P(HighscoreStartTest, StartUpShowsTheStoredBest) {
         EXPECT_TRUE(HasEnded());
         EXPECT_NE(ExitStatus(), 0);
         EXPECT_FALSE(report.isEmpty());
-        EXPECT_EQ(counter.shown, 0);
+        EXPECT_EQ(counter.shows, 0);
         EXPECT_EQ(ScoreBytes(), before);
         return;
     }

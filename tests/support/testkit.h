@@ -2,7 +2,9 @@
 // modal dialogs that the game opens.
 #pragma once
 
+#include <QEvent>
 #include <QImage>
+#include <QObject>
 #include <QString>
 #include <QTemporaryDir>
 #include <functional>
@@ -10,6 +12,18 @@
 #include <string>
 
 class QWidget;
+
+// Installed as an event filter, counts the times a widget is shown.
+class ShowCounter : public QObject {
+public:
+    int shows = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        shows += event->type() == QEvent::Show;
+        return false;
+    }
+};
 
 // Each test gets its own application directory, so parallel tests never share a file.
 class AppDirTest : public ::testing::Test {
