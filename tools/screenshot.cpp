@@ -7,8 +7,8 @@
 
 #include <QApplication>
 #include <QPixmap>
-#include <QWidget>
 #include <QTimer>
+#include <QWidget>
 #include <cstdio>
 #include <cstring>
 

@@ -16,7 +16,9 @@ constexpr const char* kNewGamePrompt = "Type in the path for the picture you wan
                                        "\r\n"
                                        "Picture must be 240x240)";
 
-std::string DefaultPicture() { return platform::AppPath() + "/puzzle.bmp"; }
+std::string DefaultPicture() {
+    return platform::AppPath() + "/puzzle.bmp";
+}
 } // namespace
 
 void StartGame(const std::string& path) {
@@ -39,7 +41,9 @@ void CleanUp() {
     HomeTiles.clear();
 }
 
-void FrmMain::cmdEnd_Click() { platform::Unload(*this); }
+void FrmMain::cmdEnd_Click() {
+    platform::Unload(*this);
+}
 
 void FrmMain::cmdHint_Click() {
     if (cmdHint.Caption() == kShowThumbnail) {
@@ -54,7 +58,8 @@ void FrmMain::cmdHint_Click() {
 void FrmMain::cmdNewGame_Click() {
     if (cmdHint.Caption() != kShowThumbnail)
         cmdHint_Click();
-    const std::string path = platform::InputBox(kNewGamePrompt, "Choose a picture", DefaultPicture());
+    const std::string path =
+        platform::InputBox(kNewGamePrompt, "Choose a picture", DefaultPicture());
     if (path.empty())
         return;
     CleanUp();

@@ -11,7 +11,9 @@ namespace {
 
 using platform::BinaryFile;
 
-std::string HighscorePath() { return platform::AppPath() + "/hscore.txt"; }
+std::string HighscorePath() {
+    return platform::AppPath() + "/hscore.txt";
+}
 
 void WriteHighscore(const std::int32_t& score) {
     const auto value = static_cast<std::uint32_t>(score);
@@ -39,9 +41,10 @@ std::int32_t GetHighscore() {
         std::array<std::uint8_t, 4> bytes{};
         file.Read(bytes);
         file.Close();
-        return static_cast<std::int32_t>(
-            static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-            static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24);
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes[0]) |
+                                         static_cast<std::uint32_t>(bytes[1]) << 8 |
+                                         static_cast<std::uint32_t>(bytes[2]) << 16 |
+                                         static_cast<std::uint32_t>(bytes[3]) << 24);
     } catch (const platform::FileError&) {
         // Reset the file. The label shows the 0 just written instead of reading it back, so a
         // file whose reads always fail cannot lead here again.

@@ -49,6 +49,8 @@ void BinaryFile::Close() {
         impl_->Fail();
 }
 
-bool BinaryFile::IsOpen() const { return impl_->file.isOpen(); }
+bool BinaryFile::IsOpen() const {
+    return impl_->file.isOpen();
+}
 
 } // namespace platform

@@ -39,14 +39,18 @@ std::string appPath;
 std::mt19937 engine;
 std::function<float()> randomSource;
 
-int ToPixels(float twips) { return static_cast<int>(std::lround(twips / kTwipsPerPixel)); }
+int ToPixels(float twips) {
+    return static_cast<int>(std::lround(twips / kTwipsPerPixel));
+}
 
 QString ToQt(const std::string& text) {
     // Texts use CR LF for a new line.
     return QString::fromUtf8(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
-QColor ToQColor(Color color) { return QColor::fromRgb(static_cast<QRgb>(color)); }
+QColor ToQColor(Color color) {
+    return QColor::fromRgb(static_cast<QRgb>(color));
+}
 
 QWidget* DialogParent() {
     QWidget* widget = startupForm ? startupForm->widget() : nullptr;
@@ -109,6 +113,19 @@ protected:
 };
 
 class LabelWidget : public PressSink<QLabel> {};
+
+// A button reacts to the left button only, but keeps the presses of the others too.
+class ButtonWidget : public QPushButton {
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        QPushButton::mousePressEvent(event);
+        event->accept();
+    }
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        QPushButton::mouseDoubleClickEvent(event);
+        event->accept();
+    }
+};
 
 class PictureWidget : public PressSink<QFrame> {
 public:
@@ -201,7 +218,9 @@ Control::Control(Form& parent, QWidget* widget) : widget_(widget) {
     parent.controls_.push_back(this);
 }
 
-Control::~Control() { delete widget_; }
+Control::~Control() {
+    delete widget_;
+}
 
 void Control::ApplyGeometry() {
     widget_->setGeometry(ToPixels(left_), ToPixels(top_), ToPixels(width_), ToPixels(height_));
@@ -241,7 +260,9 @@ void Control::SetVisible(bool visible) {
     widget_->setVisible(visible);
 }
 
-void Control::SetTabIndex(int index) { tabIndex_ = index; }
+void Control::SetTabIndex(int index) {
+    tabIndex_ = index;
+}
 
 void Control::AdoptWidgetSize() {
     width_ = static_cast<float>(widget_->width()) * kTwipsPerPixel;
@@ -250,7 +271,7 @@ void Control::AdoptWidgetSize() {
 
 // CommandButton
 
-CommandButton::CommandButton(Form& parent) : Control(parent, new QPushButton) {
+CommandButton::CommandButton(Form& parent) : Control(parent, new ButtonWidget) {
     auto* button = static_cast<QPushButton*>(widget());
     button->setAutoDefault(false);
     button->setDefault(false);
@@ -308,9 +329,13 @@ PictureBox::PictureBox(Form& parent) : Control(parent, new PictureWidget) {
 
 PictureBox::~PictureBox() = default;
 
-void PictureBox::SetAutoRedraw(bool on) { autoRedraw_ = on; }
+void PictureBox::SetAutoRedraw(bool on) {
+    autoRedraw_ = on;
+}
 
-Color PictureBox::BackColor() const { return surface_->backColor().rgb() & 0xFFFFFF; }
+Color PictureBox::BackColor() const {
+    return surface_->backColor().rgb() & 0xFFFFFF;
+}
 
 float PictureBox::ScaleWidth() const {
     return static_cast<float>(widget()->contentsRect().width()) * kTwipsPerPixel;
@@ -320,11 +345,17 @@ float PictureBox::ScaleHeight() const {
     return static_cast<float>(widget()->contentsRect().height()) * kTwipsPerPixel;
 }
 
-std::int32_t PictureBox::hDC() const { return surface_->hDC(); }
+std::int32_t PictureBox::hDC() const {
+    return surface_->hDC();
+}
 
-void PictureBox::Cls() { surface_->clear(); }
+void PictureBox::Cls() {
+    surface_->clear();
+}
 
-void PictureBox::Resized() { surface_->resize(widget()->contentsRect().size()); }
+void PictureBox::Resized() {
+    surface_->resize(widget()->contentsRect().size());
+}
 
 // Form
 
@@ -342,11 +373,17 @@ void Form::SetCaption(const std::string& caption) {
     widget_->setWindowTitle(QString::fromUtf8(caption));
 }
 
-Color Form::BackColor() const { return surface_->backColor().rgb() & 0xFFFFFF; }
+Color Form::BackColor() const {
+    return surface_->backColor().rgb() & 0xFFFFFF;
+}
 
-void Form::SetBackColor(Color color) { surface_->setBackColor(ToQColor(color)); }
+void Form::SetBackColor(Color color) {
+    surface_->setBackColor(ToQColor(color));
+}
 
-void Form::SetAutoRedraw(bool on) { autoRedraw_ = on; }
+void Form::SetAutoRedraw(bool on) {
+    autoRedraw_ = on;
+}
 
 void Form::SetWidth(float twips) {
     width_ = twips;
@@ -358,9 +395,13 @@ void Form::SetHeight(float twips) {
     ApplySize();
 }
 
-float Form::ScaleWidth() const { return width_ - kFrameWidth; }
+float Form::ScaleWidth() const {
+    return width_ - kFrameWidth;
+}
 
-float Form::ScaleHeight() const { return height_ - kFrameHeight; }
+float Form::ScaleHeight() const {
+    return height_ - kFrameHeight;
+}
 
 void Form::ApplySize() {
     // Fixed single border: the client area is exactly this size and cannot be changed.
@@ -376,13 +417,26 @@ void Form::ApplyTabOrder() {
                      [](Control* a, Control* b) { return a->TabIndex() < b->TabIndex(); });
     for (std::size_t i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1]->widget(), order[i]->widget());
+    // Qt's chain starts with the control created first; the window opens with the focus on
+    // the lowest tab index that can take it instead.
+    const auto first = std::find_if(order.begin(), order.end(), [](Control* control) {
+        return control->Visible() && (control->widget()->focusPolicy() & Qt::TabFocus);
+    });
+    if (first != order.end())
+        (*first)->widget()->setFocus();
 }
 
-std::int32_t Form::hDC() const { return surface_->hDC(); }
+std::int32_t Form::hDC() const {
+    return surface_->hDC();
+}
 
-void Form::Cls() { surface_->clear(); }
+void Form::Cls() {
+    surface_->clear();
+}
 
-QWidget* Form::widget() const { return widget_.get(); }
+QWidget* Form::widget() const {
+    return widget_.get();
+}
 
 // Application
 
@@ -419,7 +473,9 @@ int Run(Form& startup) {
     return ended ? exitStatus : status;
 }
 
-void Dispatch(const std::function<void()>& handler) { Guarded(handler); }
+void Dispatch(const std::function<void()>& handler) {
+    Guarded(handler);
+}
 
 void Unload(Form& form) {
     std::int16_t cancel = 0;
@@ -430,11 +486,17 @@ void Unload(Form& form) {
     form.widget()->hide();
 }
 
-void End(int status) { throw ProgramEnded{status}; }
+void End(int status) {
+    throw ProgramEnded{status};
+}
 
-bool HasEnded() { return ended; }
+bool HasEnded() {
+    return ended;
+}
 
-int ExitStatus() { return exitStatus; }
+int ExitStatus() {
+    return exitStatus;
+}
 
 void FatalErrorReport(const std::string& message) {
     MsgBox(message, kMbIconError, "FATAL ERROR");
@@ -479,7 +541,9 @@ std::string AppPath() {
     return appPath;
 }
 
-void SetAppPath(const std::string& path) { appPath = path; }
+void SetAppPath(const std::string& path) {
+    appPath = path;
+}
 
 void Randomize() {
     if (!randomSource)
@@ -494,6 +558,8 @@ float Rnd() {
     return static_cast<float>(engine() >> 8) / 16777216.0f;
 }
 
-void SetRandomSource(std::function<float()> source) { randomSource = std::move(source); }
+void SetRandomSource(std::function<float()> source) {
+    randomSource = std::move(source);
+}
 
 } // namespace platform

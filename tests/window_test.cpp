@@ -1,0 +1,165 @@
+#include "app/frmMain.h"
+#include "board/tiles.h"
+#include "platform/toolkit.h"
+#include "support/testkit.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTest>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+int Pixels(float twips) {
+    return static_cast<int>(std::lround(twips / platform::kTwipsPerPixel));
+}
+
+// The game's window as the program starts it, with the bundled picture beside it.
+class WindowTest : public AppDirTest {
+protected:
+    WindowTest() {
+        EXPECT_TRUE(QFile::copy(PLAQUOR_DEFAULT_PICTURE, FilePath("puzzle.bmp")));
+        frmMain = &form;
+        platform::Start(form);
+    }
+    ~WindowTest() override { frmMain = nullptr; }
+
+    FrmMain form;
+};
+
+TEST_F(WindowTest, EveryControlStandsWhereTheLayoutPutsIt) {
+    ASSERT_FALSE(platform::HasEnded());
+    ASSERT_TRUE(form.widget()->isVisible());
+    const TileRec& gap = Tiles[FindBlank()];
+    const float gapLeft = static_cast<float>(gap.X) * platform::kTwipsPerPixel;
+    const float gapTop = static_cast<float>(gap.Y) * platform::kTwipsPerPixel;
+    const QSize label = form.lblMoves.widget()->sizeHint();
+    const float labelWidth = static_cast<float>(label.width()) * platform::kTwipsPerPixel;
+    const float labelHeight = static_cast<float>(label.height()) * platform::kTwipsPerPixel;
+    struct Row {
+        const char* name;
+        const platform::Control& control;
+        float left, top, width, height;
+    };
+    const std::vector<Row> rows = {
+        {"Shape1", form.Shape1, 0, 0, 3600, 3600},
+        {"Shape2", form.Shape2, 0, 3600, 3600, 135},
+        {"Shape3", form.Shape3, 3600, 0, 135, 3735},
+        {"picHint", form.picHint, 3960, 600, 1200, 1200},
+        {"cmdHint", form.cmdHint, 3960, 1875, 1215, 495},
+        {"cmdNewGame", form.cmdNewGame, 3960, 2520, 1215, 495},
+        {"cmdEnd", form.cmdEnd, 3960, 3165, 1215, 495},
+        {"lblMoves", form.lblMoves, 3960, 10, labelWidth, labelHeight},
+        {"Buf", form.Buf, 4800, 1080, 3840, 3840},
+        {"shpBlackTile", form.shpBlackTile, gapLeft, gapTop, 1200, 1200},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.control.Left(), row.left);
+        EXPECT_EQ(row.control.Top(), row.top);
+        EXPECT_EQ(row.control.Width(), row.width);
+        EXPECT_EQ(row.control.Height(), row.height);
+        EXPECT_EQ(row.control.widget()->geometry(),
+                  QRect(Pixels(row.left), Pixels(row.top), Pixels(row.width), Pixels(row.height)));
+    }
+    EXPECT_FALSE(form.Buf.widget()->isVisible());
+
+    EXPECT_EQ(form.Width(), 6500);
+    EXPECT_EQ(form.Height(), 4110);
+    EXPECT_EQ(form.ScaleWidth(), 6410);
+    EXPECT_EQ(form.ScaleHeight(), 3735);
+    EXPECT_EQ(form.widget()->size(), QSize(Pixels(6410), Pixels(3735)));
+    // Inside the thumbnail box's border.
+    const int border =
+        form.picHint.widget()->width() - form.picHint.widget()->contentsRect().width();
+    EXPECT_EQ(form.picHint.ScaleWidth(), 1200 - border * platform::kTwipsPerPixel);
+    EXPECT_EQ(form.picHint.ScaleHeight(), 1200 - border * platform::kTwipsPerPixel);
+    EXPECT_GT(border, 0);
+}
+
+TEST_F(WindowTest, TheUserCannotResizeTheWindow) {
+    QWidget* window = form.widget();
+    const QSize size = window->size();
+    EXPECT_EQ(window->minimumSize(), size);
+    EXPECT_EQ(window->maximumSize(), size);
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowCloseButtonHint);
+    window->resize(size.width() + 100, size.height() + 50);
+    QApplication::processEvents();
+    EXPECT_EQ(window->size(), size);
+    EXPECT_EQ(window->windowTitle(), "Plaquor");
+}
+
+TEST_F(WindowTest, EveryCaptionFitsItsButtonInTheIntendedFont) {
+    const QFont intended = QApplication::font();
+    const std::vector<platform::CommandButton*> buttons = {&form.cmdHint, &form.cmdNewGame,
+                                                           &form.cmdEnd};
+    for (platform::CommandButton* button : buttons) {
+        auto* widget = qobject_cast<QPushButton*>(button->widget());
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(QFontInfo(widget->font()).family(), intended.family());
+        const QFontMetrics metrics(widget->font());
+        for (const char* caption : {"Show thumbnail", "Hide thumbnail", "New Game", "Quit"}) {
+            SCOPED_TRACE(caption);
+            button->SetCaption(caption);
+            EXPECT_EQ(widget->text(), caption);
+            EXPECT_LE(widget->sizeHint().width(), widget->width());
+            EXPECT_LE(widget->sizeHint().height(), widget->height());
+            QStyleOptionButton option;
+            option.initFrom(widget);
+            option.text = widget->text();
+            const QRect room =
+                widget->style()->subElementRect(QStyle::SE_PushButtonContents, &option, widget);
+            EXPECT_LE(metrics.horizontalAdvance(widget->text()), room.width());
+            EXPECT_LE(metrics.height(), room.height());
+        }
+    }
+}
+
+TEST_F(WindowTest, TheMovesLabelShowsTwoLinesAboveTheThumbnailBox) {
+    auto* label = qobject_cast<QLabel*>(form.lblMoves.widget());
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(QFontInfo(label->font()).family(), QApplication::font().family());
+    EXPECT_EQ(form.lblMoves.Caption(), MovesLabelText(0, 0));
+    const QStringList lines = label->text().split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], "# moves: 0");
+    EXPECT_EQ(lines[1], "Highscore: 0");
+    const QFontMetrics metrics(label->font());
+    EXPECT_GE(label->height(), 2 * metrics.height());
+    EXPECT_GE(label->width(),
+              std::max(metrics.horizontalAdvance(lines[0]), metrics.horizontalAdvance(lines[1])));
+    EXPECT_GE(label->y(), 0);
+    EXPECT_LE(label->geometry().bottom(), form.picHint.widget()->y());
+    EXPECT_LE(label->geometry().right(), form.widget()->width());
+}
+
+TEST_F(WindowTest, TabMovesTheFocusInTabIndexOrder) {
+    QApplication::setActiveWindow(form.widget());
+    ASSERT_EQ(QApplication::activeWindow(), form.widget());
+    // Only the buttons take the focus; the picture box and the label are passed over.
+    const std::vector<QWidget*> order = {form.cmdNewGame.widget(), form.cmdEnd.widget(),
+                                         form.cmdHint.widget(), form.cmdNewGame.widget()};
+    EXPECT_EQ(QApplication::focusWidget(), order.front());
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), order[i]) << "after " << i << " tabs";
+    }
+    const std::vector<const platform::Control*> byIndex = {
+        &form.Buf, &form.cmdNewGame, &form.cmdEnd, &form.picHint, &form.cmdHint, &form.lblMoves};
+    std::vector<int> indexes;
+    for (const platform::Control* control : byIndex)
+        indexes.push_back(control->TabIndex());
+    EXPECT_TRUE(std::is_sorted(indexes.begin(), indexes.end()));
+}
+
+} // namespace
