@@ -42,7 +42,7 @@ protected:
 
 // The pixels of a context, read back through a surface.
 QImage ReadBack(std::int32_t dc, QSize size) {
-    Surface surface([] {});
+    Surface surface([](const QRect&) {});
     surface.resize(size);
     EXPECT_EQ(BitBlt(surface.hDC(), 0, 0, size.width(), size.height(), dc, 0, 0, SRCCOPY), 1);
     return surface.image();
@@ -191,7 +191,7 @@ TEST_F(GdiTest, StretchBltScalesBlocksIntoPlace) {
                                         << c.width << "x" << c.height);
         const QImage source = Blocks(c.block);
         const Picture from = Load(source);
-        Surface surface([] {});
+        Surface surface([](const QRect&) {});
         surface.resize({c.width + 2, c.height + 2});
         surface.clear();
         EXPECT_EQ(StretchBlt(surface.hDC(), 1, 1, c.width, c.height, from.dc, c.xSrc, 0, c.widthSrc,
@@ -282,7 +282,7 @@ TEST_F(GdiTest, BogusHandlesFailEveryCall) {
     const Picture gone = Load(Gradient(3, 3), "gone.bmp");
     Release(gone);
     const std::int32_t empty = CreateCompatibleDC(0);
-    const std::int32_t surfaceHandle = Surface([] {}).hDC();
+    const std::int32_t surfaceHandle = Surface([](const QRect&) {}).hDC();
     ASSERT_EQ(LiveGdiObjects(), 3);
     BITMAP info{};
     for (const std::int32_t bogus : {0, -1, 12345, gone.dc, gone.bitmap, surfaceHandle}) {
@@ -319,7 +319,11 @@ TEST_F(GdiTest, BogusHandlesFailEveryCall) {
 
 TEST_F(GdiTest, SurfaceIsADrawingTargetThatAsksForRepaint) {
     int repaints = 0;
-    Surface surface([&] { ++repaints; });
+    QRect repainted;
+    Surface surface([&](const QRect& area) {
+        ++repaints;
+        repainted = area;
+    });
     EXPECT_GT(surface.hDC(), 0);
     EXPECT_EQ(LiveGdiObjects(), 0);
     EXPECT_EQ(DeleteDC(surface.hDC()), 0);
@@ -333,10 +337,13 @@ TEST_F(GdiTest, SurfaceIsADrawingTargetThatAsksForRepaint) {
     const QImage source = Gradient(4, 3);
     const Picture picture = Load(source);
     repaints = 0;
-    EXPECT_EQ(BitBlt(surface.hDC(), 0, 0, 4, 3, picture.dc, 0, 0, SRCCOPY), 1);
+    EXPECT_EQ(BitBlt(surface.hDC(), 1, 1, 4, 3, picture.dc, 0, 0, SRCCOPY), 1);
     EXPECT_EQ(repaints, 1);
+    EXPECT_EQ(repainted, QRect(1, 1, 3, 2)) << "only the area drawn, clipped to the surface";
+    EXPECT_EQ(BitBlt(surface.hDC(), 0, 0, 4, 3, picture.dc, 0, 0, SRCCOPY), 1);
     EXPECT_EQ(StretchBlt(surface.hDC(), 0, 0, 2, 2, picture.dc, 0, 0, 2, 2, SRCCOPY), 1);
-    EXPECT_EQ(repaints, 2);
+    EXPECT_EQ(repaints, 3);
+    EXPECT_EQ(repainted, QRect(0, 0, 2, 2));
     EXPECT_EQ(surface.image(), source);
 
     surface.setBackColor(Qt::blue);
@@ -344,7 +351,8 @@ TEST_F(GdiTest, SurfaceIsADrawingTargetThatAsksForRepaint) {
     EXPECT_EQ(surface.image().copy(0, 0, 4, 2), source.copy(0, 0, 4, 2));
     EXPECT_EQ(surface.image().pixel(5, 1), QColor(Qt::blue).rgb());
     surface.clear();
-    EXPECT_EQ(repaints, 3);
+    EXPECT_EQ(repaints, 4);
+    EXPECT_EQ(repainted, surface.image().rect());
     QImage blue(6, 2, QImage::Format_RGB32);
     blue.fill(Qt::blue);
     EXPECT_EQ(surface.image(), blue);
@@ -352,7 +360,7 @@ TEST_F(GdiTest, SurfaceIsADrawingTargetThatAsksForRepaint) {
     const std::int32_t copy = CreateCompatibleDC(surface.hDC());
     EXPECT_GT(copy, 0);
     EXPECT_EQ(BitBlt(picture.dc, 0, 0, 1, 1, surface.hDC(), 0, 0, SRCCOPY), 1);
-    EXPECT_EQ(repaints, 3) << "reading from a surface does not repaint it";
+    EXPECT_EQ(repaints, 4) << "reading from a surface does not repaint it";
     EXPECT_EQ(DeleteDC(copy), 1);
     Release(picture);
 }

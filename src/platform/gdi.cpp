@@ -61,9 +61,9 @@ QImage* imageOf(std::int32_t hdc) {
     return nullptr;
 }
 
-void notifyDrawn(std::int32_t hdc) {
+void notifyDrawn(std::int32_t hdc, const QRect& area) {
     if (Surface** surface = find<Surface*>(hdc))
-        (*surface)->changed();
+        (*surface)->changed(area);
 }
 
 // Qt's reader hands back a partly decoded picture as a success, so an uncompressed file
@@ -98,7 +98,9 @@ bool isCompleteBmp(QFile& file) {
     if (compression != biRgb && compression != biBitfields)
         return true;
     const std::int64_t stride = (width * bitCount + 31) / 32 * 4;
-    return file.size() >= offBits + stride * height;
+    // Divided rather than multiplied: a forged header's stride * height overflows 64 bits.
+    const std::int64_t pixelBytes = file.size() - offBits;
+    return pixelBytes >= 0 && (stride == 0 || height <= pixelBytes / stride);
 }
 
 QImage readBmp(const QString& path) {
@@ -110,6 +112,8 @@ QImage readBmp(const QString& path) {
     file.seek(0);
     QImageReader reader(&file, "bmp");
     reader.setDecideFormatFromContent(false);
+    // The format is known: asking every image plugin first would load them all at start-up.
+    reader.setAutoDetectImageFormat(false);
     return reader.read().convertToFormat(QImage::Format_RGB32);
 }
 
@@ -120,13 +124,30 @@ bool inRange(std::initializer_list<std::int32_t> values) {
                        [](std::int32_t v) { return v > -limit && v < limit; });
 }
 
-std::int32_t drawInto(std::int32_t hdcDest, QImage* dest, QPoint at, const QImage& image) {
-    if (!dest->isNull() && !image.isNull()) {
-        QPainter painter(dest);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(at, image);
+// Draws part of image (all of it by default) at a point of dest.
+std::int32_t drawInto(std::int32_t hdcDest, QImage* dest, QPoint at, const QImage& image,
+                      QRect part = {}) {
+    if (part.isNull())
+        part = image.rect();
+    const QRect target = QRect(at, part.size()) & dest->rect();
+    if (!target.isEmpty() && !image.isNull()) {
+        if (image.format() == dest->format()) {
+            // Rows of one format are copied as they are: no painter to set up for each piece of
+            // the board, and no hand-off of tall copies to Qt's drawing threads.
+            const QPoint from = part.topLeft() - at;
+            const auto rowBytes = static_cast<std::size_t>(target.width()) * (dest->depth() / 8);
+            for (int y = target.top(); y <= target.bottom(); ++y)
+                std::memcpy(dest->scanLine(y) + target.left() * (dest->depth() / 8),
+                            image.constScanLine(y + from.y()) +
+                                (target.left() + from.x()) * (image.depth() / 8),
+                            rowBytes);
+        } else {
+            QPainter painter(dest);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.drawImage(at, image, part);
+        }
     }
-    notifyDrawn(hdcDest);
+    notifyDrawn(hdcDest, target);
     return 1;
 }
 
@@ -207,7 +228,11 @@ std::int32_t BitBlt(std::int32_t hdcDest, std::int32_t x, std::int32_t y, std::i
     const QRect part = QRect(xSrc, ySrc, width, height) & src->rect();
     if (part.isEmpty())
         return drawInto(hdcDest, dest, {}, {});
-    return drawInto(hdcDest, dest, part.topLeft() + QPoint(x - xSrc, y - ySrc), src->copy(part));
+    const QPoint at = part.topLeft() + QPoint(x - xSrc, y - ySrc);
+    // A copy within one image needs the source kept apart from what is being overwritten.
+    if (src == dest)
+        return drawInto(hdcDest, dest, at, src->copy(part));
+    return drawInto(hdcDest, dest, at, *src, part);
 }
 
 std::int32_t StretchBlt(std::int32_t hdcDest, std::int32_t x, std::int32_t y, std::int32_t width,
@@ -243,17 +268,17 @@ int LiveGdiObjects() {
         }));
 }
 
-Surface::Surface(std::function<void()> changed)
+Surface::Surface(std::function<void(const QRect&)> changed)
     : changed_(std::move(changed)), handle_(addObject(this)) {}
 
 Surface::~Surface() {
     objects().erase(handle_);
 }
 
-void Surface::resize(QSize size) {
-    if (size == image_.size())
-        return;
-    QImage next(size, QImage::Format_RGB32);
+QImage& Surface::materialized() const {
+    if (image_.size() == size_)
+        return image_;
+    QImage next(size_, QImage::Format_RGB32);
     next.fill(back_);
     if (!next.isNull() && !image_.isNull()) {
         QPainter painter(&next);
@@ -261,11 +286,12 @@ void Surface::resize(QSize size) {
         painter.drawImage(0, 0, image_);
     }
     image_ = std::move(next);
+    return image_;
 }
 
 void Surface::clear() {
-    image_.fill(back_);
-    changed();
+    image().fill(back_);
+    changed(image_.rect());
 }
 
 } // namespace platform

@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QRect>
 #include <cstdint>
 #include <functional>
 
@@ -11,27 +12,33 @@ namespace platform {
 
 class Surface {
 public:
-    // changed is called after every drawing into the image, to schedule a repaint.
-    explicit Surface(std::function<void()> changed);
+    // changed is called with the area drawn after every drawing into the image, to schedule a
+    // repaint of just that area.
+    explicit Surface(std::function<void(const QRect&)> changed);
     Surface(const Surface&) = delete;
     Surface& operator=(const Surface&) = delete;
     ~Surface();
 
     std::int32_t hDC() const { return handle_; }
-    const QImage& image() const { return image_; }
-    QImage& image() { return image_; }
+    // The image is made when it is first used, at the size last asked for, so the sizes a
+    // control passes through while it is laid out cost nothing.
+    const QImage& image() const { return materialized(); }
+    QImage& image() { return materialized(); }
     QColor backColor() const { return back_; }
     void setBackColor(QColor color) { back_ = color; }
 
     // Keeps what fits of the old image; new pixels get the back colour.
-    void resize(QSize size);
+    void resize(QSize size) { size_ = size; }
     // Fills the image with the back colour.
     void clear();
-    void changed() const { changed_(); }
+    void changed(const QRect& area) const { changed_(area); }
 
 private:
-    std::function<void()> changed_;
-    QImage image_;
+    QImage& materialized() const;
+
+    std::function<void(const QRect&)> changed_;
+    mutable QImage image_;
+    QSize size_;
     QColor back_ = Qt::white;
     std::int32_t handle_;
 };

@@ -154,8 +154,13 @@ protected:
         QPainter painter(this);
         if (opaque)
             painter.fillRect(rect(), fill);
-        painter.setPen(Qt::black);
-        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        // The one-pixel outline as four fills: the same pixels, without the much slower line
+        // stroker that every press on the board would pay for.
+        const QRect r = rect();
+        painter.fillRect(r.left(), r.top(), r.width(), 1, Qt::black);
+        painter.fillRect(r.left(), r.bottom(), r.width(), 1, Qt::black);
+        painter.fillRect(r.left(), r.top(), 1, r.height(), Qt::black);
+        painter.fillRect(r.right(), r.top(), 1, r.height(), Qt::black);
     }
 };
 
@@ -294,8 +299,11 @@ Label::Label(Form& parent) : Control(parent, new LabelWidget) {}
 void Label::SetCaption(const std::string& caption) {
     caption_ = caption;
     auto* label = static_cast<QLabel*>(widget());
-    label->setText(ToQt(caption));
-    label->adjustSize();
+    const QString text = ToQt(caption);
+    label->setText(text);
+    // One layout of the text gives its size; adjustSize would lay it out three times, and the
+    // label changes with every move.
+    label->resize(label->fontMetrics().size(Qt::TextExpandTabs, text));
     AdoptWidgetSize();
 }
 
@@ -322,7 +330,8 @@ void Shape::SetBackColor(Color color) {
 
 PictureBox::PictureBox(Form& parent) : Control(parent, new PictureWidget) {
     auto* box = static_cast<PictureWidget*>(widget());
-    surface_ = std::make_unique<Surface>([box] { box->update(); });
+    surface_ = std::make_unique<Surface>(
+        [box](const QRect& area) { box->update(area.translated(box->contentsRect().topLeft())); });
     surface_->setBackColor(ToQColor(SystemColor(-1)));
     box->surface = surface_.get();
 }
@@ -360,7 +369,8 @@ void PictureBox::Resized() {
 // Form
 
 Form::Form() : widget_(std::make_unique<FormWidget>(*this)) {
-    surface_ = std::make_unique<Surface>([widget = widget_.get()] { widget->update(); });
+    surface_ = std::make_unique<Surface>(
+        [widget = widget_.get()](const QRect& area) { widget->update(area); });
 }
 
 Form::~Form() {

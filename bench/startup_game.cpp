@@ -1,0 +1,53 @@
+// The game's start-up as src/app/main.cpp runs it, ending after the window's first painted
+// frame. With --idle it first sits 5 s in the event loop, then prints the CPU time and the
+// event-loop wake-ups of those 5 s.
+#include "app/frmMain.h"
+#include "first_paint.h"
+#include "platform/toolkit.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QWidget>
+#include <cstdio>
+#include <cstring>
+#include <sys/resource.h>
+
+namespace {
+constexpr int kIdleMs = 5000;
+
+long CpuMicroseconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000L + usage.ru_utime.tv_usec +
+           usage.ru_stime.tv_usec;
+}
+
+long wakeUps = 0;
+long cpuAtFirstPaint = 0;
+
+void Idle() {
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake,
+                     [] { ++wakeUps; });
+    cpuAtFirstPaint = CpuMicroseconds();
+    QTimer::singleShot(kIdleMs, [] {
+        const long cpu = CpuMicroseconds() - cpuAtFirstPaint;
+        // The wake-up that ends the idle period is this bench's own timer.
+        std::printf("idle_cpu_us %ld wakeups %ld\n", cpu, wakeUps - 1);
+        QCoreApplication::exit(0);
+    });
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    const bool idle = argc > 1 && std::strcmp(argv[1], "--idle") == 0;
+    platform::Application app(argc, argv);
+    FrmMain form;
+    frmMain = &form;
+    AfterFirstPaint done(form.widget(), [idle] {
+        if (idle)
+            Idle();
+        else
+            QCoreApplication::exit(0);
+    });
+    return platform::Run(form);
+}
