@@ -1,8 +1,14 @@
 # The two front-door commands: `make run` and `make test`.
 BUILD := build
+SANITIZE_BUILD := build-asan
+FUZZ_BUILD := build-fuzz
+# Any report fails the run: UBSan and ASan stop at the first, LeakSanitizer at exit.
+SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:halt_on_error=1 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test deps configure bench screenshot
+.PHONY: run test deps configure bench screenshot sanitize fuzz
 
 deps:
 	@bash scripts/install-deps.sh
@@ -21,3 +27,27 @@ test: configure
 screenshot: configure
 	cmake --build $(BUILD) -j $(JOBS) --target screenshot plaquor
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ./screenshot plaquor.png
+
+# Benchmarks in a Release build of their own; every figure is printed, and the target fails
+# after all have run when any figure misses its target.
+bench: deps
+	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DPLAQUOR_BENCH=ON -DPLAQUOR_TESTS=OFF
+	cmake --build build-bench -j $(JOBS)
+	@cd build-bench/bench && status=0; \
+	QT_QPA_PLATFORM=offscreen ./plaquor_bench || status=1; \
+	./startup_bench offscreen || status=1; \
+	xvfb-run --auto-servernum --server-args='-screen 0 1024x768x24' ./startup_bench xcb || status=1; \
+	exit $$status
+
+# The whole suite again under AddressSanitizer, LeakSanitizer and UBSan.
+sanitize: deps
+	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLAQUOR_SANITIZE=ON
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	cd $(SANITIZE_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+
+# Each libFuzzer target for a minute.
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DPLAQUOR_FUZZ=ON -DPLAQUOR_TESTS=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target picture_fuzz highscore_fuzz
+	cd $(FUZZ_BUILD) && ctest -L fuzz --output-on-failure -j $(JOBS)

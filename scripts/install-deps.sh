@@ -21,6 +21,7 @@ packages=(
   xdotool
   clang
   libclang-rt-14-dev
+  llvm # llvm-symbolizer, for sanitizer reports with file and line
   util-linux
 )
 
