@@ -131,21 +131,9 @@ std::int32_t drawInto(std::int32_t hdcDest, QImage* dest, QPoint at, const QImag
         part = image.rect();
     const QRect target = QRect(at, part.size()) & dest->rect();
     if (!target.isEmpty() && !image.isNull()) {
-        if (image.format() == dest->format()) {
-            // Rows of one format are copied as they are: no painter to set up for each piece of
-            // the board, and no hand-off of tall copies to Qt's drawing threads.
-            const QPoint from = part.topLeft() - at;
-            const auto rowBytes = static_cast<std::size_t>(target.width()) * (dest->depth() / 8);
-            for (int y = target.top(); y <= target.bottom(); ++y)
-                std::memcpy(dest->scanLine(y) + target.left() * (dest->depth() / 8),
-                            image.constScanLine(y + from.y()) +
-                                (target.left() + from.x()) * (image.depth() / 8),
-                            rowBytes);
-        } else {
-            QPainter painter(dest);
-            painter.setCompositionMode(QPainter::CompositionMode_Source);
-            painter.drawImage(at, image, part);
-        }
+        QPainter painter(dest);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        DrawInBands(painter, at, image, part);
     }
     notifyDrawn(hdcDest, target);
     return 1;

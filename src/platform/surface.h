@@ -4,7 +4,9 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPainter>
 #include <QRect>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 
@@ -42,5 +44,19 @@ private:
     QColor back_ = Qt::white;
     std::int32_t handle_;
 };
+
+// Qt's raster engine hands any fill or image draw taller than about 96 rows to its thread
+// pool. For images of this size the hand-off costs far more than the drawing, and every press
+// would wait for it, so tall areas are drawn in bands.
+inline constexpr int kBandRows = 64;
+
+// Draws part of image with its top-left corner at a point of the painter's device.
+inline void DrawInBands(QPainter& painter, QPoint at, const QImage& image, const QRect& part) {
+    for (int top = part.top(); top <= part.bottom(); top += kBandRows) {
+        const QRect band(part.left(), top, part.width(),
+                         std::min(kBandRows, part.bottom() - top + 1));
+        painter.drawImage(at + band.topLeft() - part.topLeft(), image, band);
+    }
+}
 
 } // namespace platform

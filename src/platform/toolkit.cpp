@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStyleFactory>
+#include <QTextLayout>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -31,6 +32,7 @@ constexpr float kFrameWidth = 90;
 constexpr float kFrameHeight = 375;
 // Picture boxes have a sunken border of this many pixels.
 constexpr int kPictureBorder = 2;
+constexpr qreal kUnboundedWidth = 1e6;
 
 Form* startupForm = nullptr;
 bool ended = false;
@@ -112,7 +114,39 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
 };
 
-class LabelWidget : public PressSink<QLabel> {};
+// The moves label changes with every move, so its text is laid out once when it is set and
+// that layout both sizes the label and paints it; QLabel would lay it out again for each.
+class LabelWidget : public PressSink<QLabel> {
+public:
+    void setLaidOutText(const QString& text) {
+        setText(text);
+        layout_.setFont(font());
+        layout_.setCacheEnabled(true);
+        layout_.setText(QString(text).replace(QLatin1Char('\n'), QChar::LineSeparator));
+        qreal height = 0;
+        qreal width = 0;
+        layout_.beginLayout();
+        for (QTextLine line = layout_.createLine(); line.isValid(); line = layout_.createLine()) {
+            // Lines break only where the text breaks them.
+            line.setLineWidth(kUnboundedWidth);
+            line.setPosition({0, height});
+            height += line.height();
+            width = std::max(width, line.naturalTextWidth());
+        }
+        layout_.endLayout();
+        resize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::WindowText));
+        layout_.draw(&painter, {});
+    }
+
+private:
+    QTextLayout layout_;
+};
 
 // A button reacts to the left button only, but keeps the presses of the others too.
 class ButtonWidget : public QPushButton {
@@ -127,6 +161,19 @@ protected:
     }
 };
 
+// Tall fills go in bands too, for the same reason as tall image draws.
+void FillInBands(QPainter& painter, const QRect& area, const QColor& color) {
+    for (int top = area.top(); top <= area.bottom(); top += kBandRows)
+        painter.fillRect(area.left(), top, area.width(),
+                         std::min(kBandRows, area.bottom() - top + 1), color);
+}
+
+// Paints the part of a surface's image, placed at a point of the widget, that an update needs.
+void PaintSurface(QPainter& painter, QPoint at, const QImage& image, const QRect& update) {
+    const QRect part = update.translated(-at) & image.rect();
+    DrawInBands(painter, at + part.topLeft(), image, part);
+}
+
 class PictureWidget : public PressSink<QFrame> {
 public:
     PictureWidget() {
@@ -139,7 +186,7 @@ protected:
     void paintEvent(QPaintEvent* event) override {
         QFrame::paintEvent(event);
         QPainter painter(this);
-        painter.drawImage(contentsRect().topLeft(), surface->image());
+        PaintSurface(painter, contentsRect().topLeft(), surface->image(), event->rect());
     }
 };
 
@@ -152,15 +199,15 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
+        const QRect r = rect();
         if (opaque)
-            painter.fillRect(rect(), fill);
+            FillInBands(painter, r, fill);
         // The one-pixel outline as four fills: the same pixels, without the much slower line
         // stroker that every press on the board would pay for.
-        const QRect r = rect();
         painter.fillRect(r.left(), r.top(), r.width(), 1, Qt::black);
         painter.fillRect(r.left(), r.bottom(), r.width(), 1, Qt::black);
-        painter.fillRect(r.left(), r.top(), 1, r.height(), Qt::black);
-        painter.fillRect(r.right(), r.top(), 1, r.height(), Qt::black);
+        FillInBands(painter, QRect(r.left(), r.top(), 1, r.height()), Qt::black);
+        FillInBands(painter, QRect(r.right(), r.top(), 1, r.height()), Qt::black);
     }
 };
 
@@ -174,9 +221,9 @@ public:
           form_(form) {}
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
-        painter.drawImage(0, 0, form_.surface_->image());
+        PaintSurface(painter, {}, form_.surface_->image(), event->rect());
     }
     void mousePressEvent(QMouseEvent* event) override { Press(event); }
     // The second press of a double click arrives as a double-click event; it is a press too.
@@ -298,12 +345,7 @@ Label::Label(Form& parent) : Control(parent, new LabelWidget) {}
 
 void Label::SetCaption(const std::string& caption) {
     caption_ = caption;
-    auto* label = static_cast<QLabel*>(widget());
-    const QString text = ToQt(caption);
-    label->setText(text);
-    // One layout of the text gives its size; adjustSize would lay it out three times, and the
-    // label changes with every move.
-    label->resize(label->fontMetrics().size(Qt::TextExpandTabs, text));
+    static_cast<LabelWidget*>(widget())->setLaidOutText(ToQt(caption));
     AdoptWidgetSize();
 }
 
