@@ -18,23 +18,22 @@ AppDirTest::AppDirTest() {
 }
 
 void AnswerModal(std::function<void(QWidget*)> answer) {
+    // Owned by the application, so a poll that is still waiting when a test ends is freed too.
+    auto* poll = new QTimer(qApp);
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [answer = std::move(answer), clock, poll] {
+    QObject::connect(poll, &QTimer::timeout, [poll, clock, answer = std::move(answer)] {
         if (QWidget* modal = QApplication::activeModalWidget()) {
+            poll->stop();
+            poll->deleteLater();
             answer(modal);
-            *poll = nullptr;
-            return;
-        }
-        if (clock->elapsed() > 5000) {
+        } else if (clock->elapsed() > 5000) {
+            poll->stop();
+            poll->deleteLater();
             ADD_FAILURE() << "no modal dialog opened";
-            *poll = nullptr;
-            return;
         }
-        QTimer::singleShot(5, *poll);
-    };
-    QTimer::singleShot(0, *poll);
+    });
+    poll->start(5);
 }
 
 void AcceptMessageBox(QString* text, QString* title) {
