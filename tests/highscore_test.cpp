@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QObject>
 #include <QWidget>
 #include <grp.h>
@@ -163,6 +164,23 @@ INSTANTIATE_TEST_SUITE_P(
         StartCase{"Directory", Place::Directory, {}, std::nullopt},
         StartCase{"MissingInUnwritableDir", Place::MissingInUnwritableDir, {}, std::nullopt}),
     [](const ::testing::TestParamInfo<StartCase>& info) { return info.param.name; });
+
+TEST_F(HighscoreTest, AFifoInPlaceOfTheFileEndsTheProgramInsteadOfBlockingIt) {
+    WriteBmp(FilePath("puzzle.bmp"), NinePiecePicture());
+    ASSERT_EQ(mkfifo(ScorePath().toLocal8Bit().constData(), 0600), 0);
+    FrmMain form;
+    frmMain = &form;
+    QString report;
+    AcceptMessageBox(&report);
+
+    Start(form);
+
+    EXPECT_TRUE(HasEnded());
+    EXPECT_NE(ExitStatus(), 0);
+    EXPECT_TRUE(report.contains("not a regular file")) << report.toStdString();
+    EXPECT_TRUE(QFileInfo(ScorePath()).exists());
+    EXPECT_FALSE(QFileInfo(ScorePath()).isFile());
+}
 
 TEST_F(HighscoreTest, SaveWritesTheFirstFourBytesAndResetsTheLabel) {
     const struct {

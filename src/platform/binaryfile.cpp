@@ -1,6 +1,7 @@
 #include "platform/binaryfile.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace platform {
 
@@ -18,6 +19,10 @@ BinaryFile::~BinaryFile() = default;
 
 void BinaryFile::Open(const std::string& path, Access access) {
     impl_->file.setFileName(QFile::decodeName(path.c_str()));
+    // Only a regular file is opened: reading a FIFO or a device in its place would block.
+    const QFileInfo info(impl_->file);
+    if (info.exists() && !info.isFile())
+        throw FileError(path + ": not a regular file");
     // ReadWrite creates a missing file and, without Truncate, keeps an existing one whole.
     const QIODevice::OpenMode mode =
         access == Access::ReadWrite ? QIODevice::ReadWrite : QIODevice::ReadOnly;
