@@ -54,8 +54,4 @@ void BinaryFile::Close() {
         impl_->Fail();
 }
 
-bool BinaryFile::IsOpen() const {
-    return impl_->file.isOpen();
-}
-
 } // namespace platform

@@ -32,7 +32,6 @@ public:
     std::size_t Read(std::span<std::uint8_t> bytes);
     void Write(std::span<const std::uint8_t> bytes);
     void Close();
-    bool IsOpen() const;
 
 private:
     struct Impl;

@@ -59,4 +59,11 @@ inline void DrawInBands(QPainter& painter, QPoint at, const QImage& image, const
     }
 }
 
+// Fills an area in bands, for the same reason.
+inline void FillInBands(QPainter& painter, const QRect& area, const QColor& color) {
+    for (int top = area.top(); top <= area.bottom(); top += kBandRows)
+        painter.fillRect(area.left(), top, area.width(),
+                         std::min(kBandRows, area.bottom() - top + 1), color);
+}
+
 } // namespace platform

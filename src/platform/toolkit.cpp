@@ -161,13 +161,6 @@ protected:
     }
 };
 
-// Tall fills go in bands too, for the same reason as tall image draws.
-void FillInBands(QPainter& painter, const QRect& area, const QColor& color) {
-    for (int top = area.top(); top <= area.bottom(); top += kBandRows)
-        painter.fillRect(area.left(), top, area.width(),
-                         std::min(kBandRows, area.bottom() - top + 1), color);
-}
-
 // Paints the part of a surface's image, placed at a point of the widget, that an update needs.
 void PaintSurface(QPainter& painter, QPoint at, const QImage& image, const QRect& update) {
     const QRect part = update.translated(-at) & image.rect();
