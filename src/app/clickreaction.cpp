@@ -24,8 +24,12 @@ void SetSolved() {
 }
 
 void FrmMain::Form_MouseDown(std::int16_t, std::int16_t, float x, float y) {
-    if (!ResolveClick(x, y))
-        return;
+    if (ResolveClick(x, y))
+        ReactToSlide();
+}
+
+// Everything that follows a slide, however it was asked for.
+void FrmMain::ReactToSlide() {
     if (IsSolved()) {
         cmdHint_Click();
         SetSolved();

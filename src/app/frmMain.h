@@ -18,6 +18,10 @@ public:
     void Form_MouseDown(std::int16_t button, std::int16_t shift, float x, float y) override;
     void Form_Unload(std::int16_t& cancel) override;
 
+    // The solved test, the redraw, a win's congratulation and high score, and the move count,
+    // after a piece has slid.
+    void ReactToSlide();
+
     // Layout steps run by Load: the board frame, buffer, window size and buttons, then the
     // moves label once its text is set.
     void LayOutControls();

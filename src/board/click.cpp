@@ -1,17 +1,17 @@
 #include "board/click.h"
 
+#include "board/geometry.h"
 #include "board/tiles.h"
 
 namespace {
 
-constexpr float kBoardSize = 240.0f;
-
 bool IsOffBoard(float x, float y) {
-    return x < 0 || x > kBoardSize || y < 0 || y > kBoardSize;
+    constexpr auto size = static_cast<float>(kBoardPixels);
+    return x < 0 || x > size || y < 0 || y > size;
 }
 
-// Probes the cells beside the pressed one at their centres: a probe one cell width from the
-// pressed point itself would fall back into the pressed cell from a point on its edge.
+// Probes the cells beside one at their centres: a probe one cell width from a point on the
+// cell's edge would fall back into the cell itself.
 platform::Flag HasGapBeside(const TileRec& cell) {
     const float centreX = cell.X + cell.Width / 2.0f;
     const float centreY = cell.Y + cell.Height / 2.0f;
@@ -34,8 +34,8 @@ std::int16_t GetTile(const float& x, const float& y) {
     if (IsOffBoard(x, y))
         return -1;
     std::int16_t n = 0;
-    for (std::int16_t c = 0; c <= 2; ++c) {
-        for (std::int16_t r = 0; r <= 2; ++r) {
+    for (std::int16_t c = 0; c <= kCellsPerSide - 1; ++c) {
+        for (std::int16_t r = 0; r <= kCellsPerSide - 1; ++r) {
             const TileRec& home = HomeTiles[n];
             if (x >= static_cast<float>(home.X) && x <= static_cast<float>((c + 1) * home.Width) &&
                 y >= static_cast<float>(home.Y) && y <= static_cast<float>((r + 1) * home.Height))
@@ -47,11 +47,8 @@ std::int16_t GetTile(const float& x, const float& y) {
 }
 
 std::int16_t GetArrayIndex(const std::int16_t& n) {
-    const TileRec& home = HomeTiles[n];
-    for (std::int16_t i = 0; i <= 8; ++i) {
-        const TileRec& tile = Tiles[i];
-        if (tile.X == home.X && tile.Width == home.Width && tile.Y == home.Y &&
-            tile.Height == home.Height)
+    for (std::int16_t i = 0; i <= kCellCount - 1; ++i) {
+        if (SameCell(Tiles[i], HomeTiles[n]))
             return i;
     }
     platform::FatalErrorReport("Error while searching for array index! ( GetArrayIndex() )");
@@ -61,6 +58,20 @@ platform::Flag IsBlank(const std::int16_t& i) {
     return i == FindBlank() ? platform::kTrue : platform::kFalse;
 }
 
+platform::Flag SlideTile(const std::int16_t& column, const std::int16_t& row) {
+    if (Solved != platform::kFalse)
+        return platform::kFalse;
+    if (column < 0 || column >= kCellsPerSide || row < 0 || row >= kCellsPerSide)
+        return platform::kFalse;
+    // The gap's own cell has no gap beside it, so it never slides.
+    const std::int16_t piece =
+        GetArrayIndex(static_cast<std::int16_t>(kCellsPerSide * column + row));
+    if (HasGapBeside(Tiles[piece]) == platform::kFalse)
+        return platform::kFalse;
+    MoveTile(piece);
+    return platform::kTrue;
+}
+
 platform::Flag ResolveClick(const float& X, const float& Y) {
     if (Solved != platform::kFalse)
         return platform::kFalse;
@@ -68,10 +79,7 @@ platform::Flag ResolveClick(const float& X, const float& Y) {
     const float y = Y / platform::kTwipsPerPixel;
     if (IsOffBoard(x, y))
         return platform::kFalse;
-    // The gap's own cell has no gap beside it, so a press there never slides.
-    const std::int16_t pressed = GetTile(x, y);
-    if (HasGapBeside(Tiles[pressed]) == platform::kFalse)
-        return platform::kFalse;
-    MoveTile(pressed);
-    return platform::kTrue;
+    const TileRec& pressed = Tiles[GetTile(x, y)];
+    return SlideTile(static_cast<std::int16_t>(pressed.X / kCellSize),
+                     static_cast<std::int16_t>(pressed.Y / kCellSize));
 }

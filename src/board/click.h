@@ -1,4 +1,4 @@
-// Resolution of a press on the window into at most one slide.
+// Resolution of a press on the window, or of a cell of the board, into at most one slide.
 #pragma once
 
 #include "platform/toolkit.h"
@@ -12,6 +12,9 @@ std::int16_t GetTile(const float& x, const float& y);
 std::int16_t GetArrayIndex(const std::int16_t& n);
 platform::Flag IsBlank(const std::int16_t& i);
 
-// Slides the pressed piece into the gap when they share an edge; X and Y in twips. Returns
-// true when a piece slid.
+// Slides the piece at the cell into the gap when they share an edge and the game is not
+// solved; a cell off the board slides nothing. Returns true when a piece slid.
+platform::Flag SlideTile(const std::int16_t& column, const std::int16_t& row);
+// Turns a press, X and Y in twips, into the slide of the pressed cell. Returns true when a
+// piece slid.
 platform::Flag ResolveClick(const float& X, const float& Y);

@@ -1,5 +1,7 @@
 #include "board/tiles.h"
 
+#include "board/geometry.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -10,9 +12,6 @@ platform::Flag Solved = platform::kFalse;
 
 namespace {
 
-constexpr std::int16_t kCellCount = 9;
-constexpr std::int16_t kSide = kCellCount / 3;
-constexpr std::int32_t kCellSize = 80;
 constexpr int kShufflePasses = 11;
 
 int Column(const TileRec& tile) {
@@ -22,7 +21,7 @@ int Row(const TileRec& tile) {
     return tile.Y / kCellSize;
 }
 int Cell(const TileRec& tile) {
-    return kSide * Column(tile) + Row(tile);
+    return kCellsPerSide * Column(tile) + Row(tile);
 }
 
 // Parity of the permutation that takes every entry's home cell to its current cell, gap
@@ -84,12 +83,16 @@ void MakeShuffleWinnable() {
 
 } // namespace
 
+bool SameCell(const TileRec& a, const TileRec& b) {
+    return a.X == b.X && a.Width == b.Width && a.Y == b.Y && a.Height == b.Height;
+}
+
 void InitBoard() {
     Tiles.assign(kCellCount, TileRec{});
     HomeTiles.assign(kCellCount, TileRec{});
     std::int16_t n = 0;
-    for (std::int16_t c = 0; c <= kSide - 1; ++c) {
-        for (std::int16_t r = 0; r <= kSide - 1; ++r) {
+    for (std::int16_t c = 0; c <= kCellsPerSide - 1; ++c) {
+        for (std::int16_t r = 0; r <= kCellsPerSide - 1; ++r) {
             Tiles[n] = TileRec{kCellSize * c, kCellSize * r, kCellSize, kCellSize,
                                static_cast<std::uint8_t>(n)};
             HomeTiles[n] = Tiles[n];
@@ -123,20 +126,12 @@ std::int16_t FindBlank() {
 
 void MoveTile(const std::int16_t& k) {
     const std::int16_t g = FindBlank();
-    const TileRec kept = Tiles[k];
-    Tiles[k].X = Tiles[g].X;
-    Tiles[k].Width = Tiles[g].Width;
-    Tiles[k].Y = Tiles[g].Y;
-    Tiles[k].Height = Tiles[g].Height;
-    Tiles[g].X = kept.X;
-    Tiles[g].Width = kept.Width;
-    Tiles[g].Y = kept.Y;
-    Tiles[g].Height = kept.Height;
+    ExchangeCells(Tiles[k], Tiles[g]);
 }
 
 void SetBlank(std::int16_t& m) {
-    if (m > 8)
-        m = 8;
+    if (m > kCellCount - 1)
+        m = kCellCount - 1;
     const std::uint8_t a = Tiles[m].Number;
     const std::int16_t g = FindBlank();
     Tiles[m].Number = 0;
@@ -147,10 +142,7 @@ void SetBlank(std::int16_t& m) {
 
 platform::Flag IsSolved() {
     for (std::int16_t i = 0; i < kCellCount; ++i) {
-        const TileRec& home = HomeTiles[i];
-        const TileRec& tile = Tiles[i];
-        if (home.X != tile.X || home.Width != tile.Width || home.Y != tile.Y ||
-            home.Height != tile.Height || home.Number != tile.Number)
+        if (!SameCell(HomeTiles[i], Tiles[i]) || HomeTiles[i].Number != Tiles[i].Number)
             return platform::kFalse;
     }
     return platform::kTrue;

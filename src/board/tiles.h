@@ -23,6 +23,10 @@ extern std::vector<TileRec> HomeTiles;
 // True from the slide that completes the picture until the next game starts.
 extern platform::Flag Solved;
 
+// True when the two records cover the same rectangle, compared X, Width, Y, Height; Number
+// is not compared.
+bool SameCell(const TileRec& a, const TileRec& b);
+
 void InitBoard();
 void ShuffleBoard();
 std::int16_t FindBlank();

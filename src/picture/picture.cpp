@@ -1,6 +1,7 @@
 #include "picture/picture.h"
 
 #include "app/frmMain.h"
+#include "board/geometry.h"
 #include "board/tiles.h"
 
 #include <cmath>
@@ -10,11 +11,6 @@ using namespace platform;
 std::int32_t PictureDC = 0;
 std::int32_t PictureBitmap = 0;
 BITMAP PictureInfo{};
-
-namespace {
-constexpr std::int16_t kSide = 3;
-constexpr std::int32_t kBoardPixels = 240;
-} // namespace
 
 std::int32_t LoadBitmapIntoDC(const std::string& path, std::int32_t& bitmap) {
     const std::int32_t dc = CreateCompatibleDC(0);
@@ -53,8 +49,8 @@ void DrawBoard() {
     frmMain->Buf.Cls();
     // Each entry shows its own home piece of the picture at the cell where it stands now.
     std::int16_t n = 0;
-    for (std::int16_t col = 0; col < kSide; ++col) {
-        for (std::int16_t row = 0; row < kSide; ++row) {
+    for (std::int16_t col = 0; col < kCellsPerSide; ++col) {
+        for (std::int16_t row = 0; row < kCellsPerSide; ++row) {
             const TileRec& t = Tiles[n];
             if (t.Number == 0 && Solved)
                 frmMain->Cls();
@@ -66,8 +62,8 @@ void DrawBoard() {
     }
     const std::int32_t window = frmMain->hDC();
     BitBlt(window, 0, 0, kBoardPixels, kBoardPixels, frmMain->Buf.hDC(), 0, 0, SRCCOPY);
-    frmMain->shpBlackTile.SetTop(static_cast<float>(Tiles[FindBlank()].Y * 15));
-    frmMain->shpBlackTile.SetLeft(static_cast<float>(Tiles[FindBlank()].X * 15));
+    frmMain->shpBlackTile.SetTop(static_cast<float>(Tiles[FindBlank()].Y) * kTwipsPerPixel);
+    frmMain->shpBlackTile.SetLeft(static_cast<float>(Tiles[FindBlank()].X) * kTwipsPerPixel);
 }
 
 void DrawThumbnail(PictureBox& box) {

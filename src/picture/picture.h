@@ -14,7 +14,7 @@ extern platform::BITMAP PictureInfo;
 // A new memory context holding the file's bitmap, which is handed back through bitmap; 0 and
 // bitmap untouched on failure.
 std::int32_t LoadBitmapIntoDC(const std::string& path, std::int32_t& bitmap);
-// True when the picture loaded and measures 240 x 240 pixels.
+// True when the picture loaded and measures the board's size in pixels.
 platform::Flag LoadTilePicture(const std::string& path);
 std::int32_t FreeDC(const std::int32_t& hdc);
 

@@ -1,0 +1,10 @@
+// The board's geometry in pixels: a square of cells, addressed by column and row from the
+// top-left corner.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr std::int16_t kCellCount = 9;
+inline constexpr std::int16_t kCellsPerSide = kCellCount / 3;
+inline constexpr std::int32_t kCellSize = 80;
+inline constexpr std::int32_t kBoardPixels = kCellsPerSide * kCellSize;
