@@ -4,6 +4,7 @@
 #include "board/click.h"
 #include "board/tiles.h"
 #include "picture/picture.h"
+#include "platform/qtaccess.h"
 #include "platform/toolkit.h"
 
 #include <QApplication>
@@ -85,7 +86,7 @@ protected:
 // From the mouse event to the window repainted, as the event loop does it after the press:
 // the repaint covers what the press marked for update. Each repetition is one press.
 void BM_Press(benchmark::State& state) {
-    QWidget* window = form->widget();
+    QWidget* window = platform::WidgetOf(*form);
     PaintCounter counter;
     window->installEventFilter(&counter);
     for (auto _ : state) {

@@ -3,6 +3,7 @@
 // event-loop wake-ups of those 5 s.
 #include "app/frmMain.h"
 #include "first_paint.h"
+#include "platform/qtaccess.h"
 #include "platform/toolkit.h"
 
 #include <QAbstractEventDispatcher>
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
     platform::Application app(argc, argv);
     FrmMain form;
     frmMain = &form;
-    AfterFirstPaint done(form.widget(), [idle] {
+    AfterFirstPaint done(platform::WidgetOf(form), [idle] {
         if (idle)
             Idle();
         else

@@ -2,6 +2,7 @@
 #include "app/game.h"
 #include "board/tiles.h"
 #include "platform/gdi.h"
+#include "platform/qtaccess.h"
 #include "platform/toolkit.h"
 #include "support/testkit.h"
 
@@ -174,7 +175,7 @@ protected:
         PressAt(QPoint(cell.column * kCell + kCell / 2, cell.row * kCell + kCell / 2), button);
     }
     void PressAt(QPoint point, Qt::MouseButton button = Qt::LeftButton) {
-        QTest::mouseClick(form.widget(), button, {}, point);
+        QTest::mouseClick(platform::WidgetOf(form), button, {}, point);
     }
     // Presses the piece that completes the picture and closes the congratulation box; during
     // the box, inside runs.
@@ -189,7 +190,7 @@ protected:
         Press(cell);
     }
     void ClickButton(platform::CommandButton& button) {
-        QTest::mouseClick(button.widget(), Qt::LeftButton);
+        QTest::mouseClick(platform::WidgetOf(button), Qt::LeftButton);
     }
     // Clicks "New Game"; answer gets the input box and must close it.
     void NewGame(std::function<void(QInputDialog*)> answer) {
@@ -202,8 +203,8 @@ protected:
     }
 
     bool ThumbnailCleared() {
-        const QImage shown = form.picHint.widget()->grab().toImage();
-        const QRect inner = form.picHint.widget()->contentsRect();
+        const QImage shown = platform::WidgetOf(form.picHint)->grab().toImage();
+        const QRect inner = platform::WidgetOf(form.picHint)->contentsRect();
         for (int y = inner.top(); y <= inner.bottom(); ++y) {
             for (int x = inner.left(); x <= inner.right(); ++x) {
                 if ((shown.pixel(x, y) & 0xffffff) != form.picHint.BackColor())
@@ -214,8 +215,8 @@ protected:
     }
     // The thumbnail of NinePiecePicture shows each piece's colour at the piece's centre.
     void ExpectThumbnailOfPieces() {
-        const QImage shown = form.picHint.widget()->grab().toImage();
-        const QRect inner = form.picHint.widget()->contentsRect();
+        const QImage shown = platform::WidgetOf(form.picHint)->grab().toImage();
+        const QRect inner = platform::WidgetOf(form.picHint)->contentsRect();
         for (int n = 0; n < 9; ++n) {
             const QColor seen =
                 shown.pixelColor(inner.left() + inner.width() * (2 * (n / 3) + 1) / 6,
@@ -229,7 +230,7 @@ protected:
     // Each cell shows the home piece of the entry standing there; the gap's cell shows the
     // cover unless the whole picture is out.
     void ExpectBoardShown(const QImage& picture, bool whole) {
-        const QImage shown = form.widget()->grab().toImage();
+        const QImage shown = platform::WidgetOf(form)->grab().toImage();
         const QImage source = picture.convertToFormat(QImage::Format_RGB32);
         const std::int16_t gap = FindBlank();
         for (std::int16_t i = 0; i < 9; ++i) {
@@ -248,7 +249,7 @@ protected:
     }
     void ExpectCoverOnGap() {
         EXPECT_TRUE(form.shpBlackTile.Visible());
-        EXPECT_TRUE(form.shpBlackTile.widget()->isVisible());
+        EXPECT_TRUE(platform::WidgetOf(form.shpBlackTile)->isVisible());
         EXPECT_EQ(form.shpBlackTile.Left(), Tiles[FindBlank()].X * 15.0f);
         EXPECT_EQ(form.shpBlackTile.Top(), Tiles[FindBlank()].Y * 15.0f);
     }
@@ -259,7 +260,7 @@ protected:
         EXPECT_TRUE(Tiles.empty());
         EXPECT_TRUE(HomeTiles.empty());
         EXPECT_EQ(frmMain, nullptr);
-        EXPECT_FALSE(form.widget()->isVisible());
+        EXPECT_FALSE(platform::WidgetOf(form)->isVisible());
     }
 
     FrmMain form;
@@ -280,7 +281,7 @@ TEST_P(StartUpTest, ShowsAShuffledBoardWithTheGapCoveredAndTheStoredBest) {
     StartUp();
 
     EXPECT_FALSE(platform::HasEnded());
-    EXPECT_TRUE(form.widget()->isVisible());
+    EXPECT_TRUE(platform::WidgetOf(form)->isVisible());
     EXPECT_EQ(form.lblMoves.Caption(), Label(0, GetParam().best.value_or(0)));
     ASSERT_EQ(Tiles.size(), 9u);
     ASSERT_EQ(HomeTiles.size(), 9u);
@@ -322,7 +323,7 @@ class BadStartPictureTest : public GameTest, public ::testing::WithParamInterfac
 TEST_P(BadStartPictureTest, IsFatalBeforeTheWindowShows) {
     GetParam().make(FilePath("puzzle.bmp"));
     ShowCounter shows;
-    form.widget()->installEventFilter(&shows);
+    platform::WidgetOf(form)->installEventFilter(&shows);
     QString text, title;
     AcceptMessageBox(&text, &title);
 
@@ -400,7 +401,7 @@ TEST_P(WinTest, ShowsThePictureCongratulatesAndAppliesTheHighscoreRule) {
     EXPECT_TRUE(Solved);
     EXPECT_EQ(MoveCount, total);
     EXPECT_FALSE(form.shpBlackTile.Visible());
-    EXPECT_FALSE(form.shpBlackTile.widget()->isVisible());
+    EXPECT_FALSE(platform::WidgetOf(form.shpBlackTile)->isVisible());
     ExpectBoardShown(picture, true);
     if (c.thumbnailShown) {
         EXPECT_EQ(form.cmdHint.Caption(), "Show thumbnail");
@@ -672,15 +673,14 @@ TEST_P(EndingTest, UnloadsReleasesAndEndsTheProgram) {
     ExpectEndedAndReleased(0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Game, EndingTest,
-                         ::testing::Values(Ending{"Quit",
-                                                  [](FrmMain& form) {
-                                                      QTest::mouseClick(form.cmdEnd.widget(),
-                                                                        Qt::LeftButton);
-                                                  }},
-                                           Ending{"CloseBox",
-                                                  [](FrmMain& form) { form.widget()->close(); }}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Game, EndingTest,
+    ::testing::Values(Ending{"Quit",
+                             [](FrmMain& form) {
+                                 QTest::mouseClick(platform::WidgetOf(form.cmdEnd), Qt::LeftButton);
+                             }},
+                      Ending{"CloseBox", [](FrmMain& form) { platform::WidgetOf(form)->close(); }}),
+    [](const auto& info) { return info.param.name; });
 
 struct Overflow {
     const char* name;

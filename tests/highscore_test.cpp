@@ -1,5 +1,6 @@
 #include "app/frmMain.h"
 #include "highscore/highscore.h"
+#include "platform/qtaccess.h"
 #include "platform/toolkit.h"
 #include "support/testkit.h"
 
@@ -128,7 +129,7 @@ TEST_P(HighscoreStartTest, StartUpShowsTheStoredBest) {
     FrmMain form;
     frmMain = &form;
     ShowCounter counter;
-    form.widget()->installEventFilter(&counter);
+    platform::WidgetOf(form)->installEventFilter(&counter);
     QString report;
     if (!c.value)
         AcceptMessageBox(&report);

@@ -3,6 +3,7 @@
 #include "board/tiles.h"
 #include "picture/picture.h"
 #include "platform/gdi.h"
+#include "platform/qtaccess.h"
 #include "platform/toolkit.h"
 #include "support/testkit.h"
 
@@ -224,7 +225,7 @@ TEST_F(BoardTest, DrawBoardShowsEveryPieceAtItsCurrentCell) {
 
         DrawBoard();
         QApplication::processEvents();
-        const QImage shown = form_.widget()->grab(QRect(0, 0, 240, 240)).toImage();
+        const QImage shown = platform::WidgetOf(form_)->grab(QRect(0, 0, 240, 240)).toImage();
 
         const TileRec& gap = Tiles[FindBlank()];
         EXPECT_EQ(form_.shpBlackTile.Left(), static_cast<float>(gap.X * 15));
@@ -286,10 +287,10 @@ TEST_F(PictureTest, DrawThumbnailScalesThePictureToTheBoxInnerSize) {
         box.SetHeight(s.height);
         ASSERT_EQ(box.ScaleWidth(), static_cast<float>(s.pixelsWide * 15));
         ASSERT_EQ(box.ScaleHeight(), static_cast<float>(s.pixelsHigh * 15));
-        const QPoint inner = box.widget()->contentsRect().topLeft();
+        const QPoint inner = platform::WidgetOf(box)->contentsRect().topLeft();
         const auto shown = [&] {
-            return box.widget()->grab().toImage().copy(inner.x(), inner.y(), s.pixelsWide,
-                                                       s.pixelsHigh);
+            return platform::WidgetOf(box)->grab().toImage().copy(inner.x(), inner.y(),
+                                                                  s.pixelsWide, s.pixelsHigh);
         };
 
         const QImage before = shown();

@@ -5,6 +5,7 @@
 #include "board/tiles.h"
 #include "board_support.h"
 #include "platform/gdi.h"
+#include "platform/qtaccess.h"
 #include "platform/toolkit.h"
 #include "support/testkit.h"
 
@@ -65,12 +66,12 @@ TEST_F(SoakTest, RandomPressesAndNewGamesKeepEverythingSound) {
     congratulations.start(1);
 
     std::mt19937 random(20261222);
-    std::uniform_int_distribution<int> xs(0, form.widget()->width() - 1);
-    std::uniform_int_distribution<int> ys(0, form.widget()->height() - 1);
+    std::uniform_int_distribution<int> xs(0, platform::WidgetOf(form)->width() - 1);
+    std::uniform_int_distribution<int> ys(0, platform::WidgetOf(form)->height() - 1);
     const Qt::MouseButton buttons[] = {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton};
     std::uniform_int_distribution<int> whichButton(0, 2);
-    const QWidget* newGame = form.cmdNewGame.widget();
-    const QWidget* quit = form.cmdEnd.widget();
+    const QWidget* newGame = platform::WidgetOf(form.cmdNewGame);
+    const QWidget* quit = platform::WidgetOf(form.cmdEnd);
 
     std::int32_t slides = 0;
     int allSlides = 0;
@@ -78,15 +79,15 @@ TEST_F(SoakTest, RandomPressesAndNewGamesKeepEverythingSound) {
     for (int game = 0; game < kNewGames; ++game) {
         while (presses < (game + 1) * kPresses / kNewGames) {
             const QPoint at(xs(random), ys(random));
-            QWidget* target = form.widget()->childAt(at);
+            QWidget* target = platform::WidgetOf(form)->childAt(at);
             // New games come in their own cycles below, and quitting would end the soak.
             if (target == newGame || target == quit)
                 continue;
             if (!target)
-                target = form.widget();
+                target = platform::WidgetOf(form);
             const std::vector<TileRec> before = Tiles;
             QTest::mouseClick(target, buttons[whichButton(random)], {},
-                              target->mapFrom(form.widget(), at));
+                              target->mapFrom(platform::WidgetOf(form), at));
             slides += !SameBoard(before, Tiles);
             ++presses;
         }
@@ -100,7 +101,7 @@ TEST_F(SoakTest, RandomPressesAndNewGamesKeepEverythingSound) {
             ASSERT_NE(dialog, nullptr);
             dialog->accept();
         });
-        QTest::mouseClick(form.cmdNewGame.widget(), Qt::LeftButton);
+        QTest::mouseClick(platform::WidgetOf(form.cmdNewGame), Qt::LeftButton);
         ASSERT_FALSE(platform::HasEnded());
         ASSERT_EQ(MoveCount, 0);
         slides = 0;
@@ -120,7 +121,7 @@ TEST_F(SoakTest, RandomPressesAndNewGamesKeepEverythingSound) {
                                 : *std::min_element(winningTotals.begin(), winningTotals.end()));
     EXPECT_EQ(file.readAll(), ScoreBytes(best, tail));
 
-    QTest::mouseClick(form.cmdEnd.widget(), Qt::LeftButton);
+    QTest::mouseClick(platform::WidgetOf(form.cmdEnd), Qt::LeftButton);
     EXPECT_TRUE(platform::HasEnded());
     EXPECT_EQ(platform::LiveGdiObjects(), 0);
 }

@@ -1,3 +1,4 @@
+#include "platform/qtaccess.h"
 #include "platform/toolkit.h"
 #include "support/testkit.h"
 
@@ -66,11 +67,11 @@ struct RecordingForm : Form {
 // Presses go in through the window, so Qt decides which widget lies under the point, as it
 // does for a press of the real mouse.
 QWindow* WindowOf(Form& form) {
-    return form.widget()->windowHandle();
+    return platform::WidgetOf(form)->windowHandle();
 }
 
 QPoint CentreOf(const Control& control) {
-    const QWidget* widget = control.widget();
+    const QWidget* widget = platform::WidgetOf(control);
     return widget->mapTo(widget->window(), widget->rect().center());
 }
 
@@ -157,13 +158,13 @@ TEST(ToolkitTest, EndingInsideAHandlerStopsItAndEverythingAfter) {
         rest = true;
     });
     form.other.OnClick([&] { ++laterClicks; });
-    QTest::mouseClick(form.button.widget(), Qt::LeftButton);
+    QTest::mouseClick(platform::WidgetOf(form.button), Qt::LeftButton);
     EXPECT_FALSE(rest);
     EXPECT_TRUE(HasEnded());
     EXPECT_EQ(ExitStatus(), 3);
 
-    QTest::mouseClick(form.other.widget(), Qt::LeftButton);
-    QTest::mouseClick(form.widget(), Qt::LeftButton, {}, QPoint(40, 40));
+    QTest::mouseClick(platform::WidgetOf(form.other), Qt::LeftButton);
+    QTest::mouseClick(platform::WidgetOf(form), Qt::LeftButton, {}, QPoint(40, 40));
     Dispatch([&] { ++laterClicks; });
     EXPECT_EQ(laterClicks, 0);
     EXPECT_TRUE(form.presses.empty());
@@ -176,7 +177,7 @@ TEST(ToolkitTest, AFailureInAHandlerIsReportedAndEndsTheProgram) {
     form.button.OnClick([] { throw std::runtime_error("boom"); });
     SeenBox seen;
     AnswerMessageBox(&seen);
-    QTest::mouseClick(form.button.widget(), Qt::LeftButton);
+    QTest::mouseClick(platform::WidgetOf(form.button), Qt::LeftButton);
     EXPECT_TRUE(seen.text.contains("boom")) << seen.text.toStdString();
     EXPECT_EQ(seen.icon, QMessageBox::Critical);
     EXPECT_TRUE(HasEnded());
@@ -196,7 +197,7 @@ TEST(ToolkitTest, FatalErrorReportShowsTheMessageUnloadsAndEndsWithFailure) {
     });
     SeenBox seen;
     AnswerMessageBox(&seen);
-    QTest::mouseClick(form.button.widget(), Qt::LeftButton);
+    QTest::mouseClick(platform::WidgetOf(form.button), Qt::LeftButton);
     EXPECT_EQ(seen.title, "FATAL ERROR");
     EXPECT_EQ(seen.text.toStdString(), message);
     EXPECT_EQ(seen.icon, QMessageBox::Critical);
@@ -284,7 +285,7 @@ TEST(ToolkitTest, InputBoxReturnsTheFieldOnOkOrEnterAndNothingOnCancel) {
 TEST(ToolkitTest, LabelKeepsItsCaptionBreaksLinesAndSizesItselfToItsText) {
     RecordingForm form;
     Start(form);
-    auto* widget = qobject_cast<QLabel*>(form.label.widget());
+    auto* widget = qobject_cast<QLabel*>(platform::WidgetOf(form.label));
     ASSERT_NE(widget, nullptr);
     const QFontMetrics metrics(widget->font());
     struct Case {

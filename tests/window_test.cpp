@@ -1,5 +1,6 @@
 #include "app/frmMain.h"
 #include "board/tiles.h"
+#include "platform/qtaccess.h"
 #include "platform/toolkit.h"
 #include "support/testkit.h"
 
@@ -37,11 +38,11 @@ protected:
 
 TEST_F(WindowTest, EveryControlStandsWhereTheLayoutPutsIt) {
     ASSERT_FALSE(platform::HasEnded());
-    ASSERT_TRUE(form.widget()->isVisible());
+    ASSERT_TRUE(platform::WidgetOf(form)->isVisible());
     const TileRec& gap = Tiles[FindBlank()];
     const float gapLeft = static_cast<float>(gap.X) * platform::kTwipsPerPixel;
     const float gapTop = static_cast<float>(gap.Y) * platform::kTwipsPerPixel;
-    const QSize label = form.lblMoves.widget()->sizeHint();
+    const QSize label = platform::WidgetOf(form.lblMoves)->sizeHint();
     const float labelWidth = static_cast<float>(label.width()) * platform::kTwipsPerPixel;
     const float labelHeight = static_cast<float>(label.height()) * platform::kTwipsPerPixel;
     struct Row {
@@ -67,26 +68,26 @@ TEST_F(WindowTest, EveryControlStandsWhereTheLayoutPutsIt) {
         EXPECT_EQ(row.control.Top(), row.top);
         EXPECT_EQ(row.control.Width(), row.width);
         EXPECT_EQ(row.control.Height(), row.height);
-        EXPECT_EQ(row.control.widget()->geometry(),
+        EXPECT_EQ(platform::WidgetOf(row.control)->geometry(),
                   QRect(Pixels(row.left), Pixels(row.top), Pixels(row.width), Pixels(row.height)));
     }
-    EXPECT_FALSE(form.Buf.widget()->isVisible());
+    EXPECT_FALSE(platform::WidgetOf(form.Buf)->isVisible());
 
     EXPECT_EQ(form.Width(), 6500);
     EXPECT_EQ(form.Height(), 4110);
     EXPECT_EQ(form.ScaleWidth(), 6410);
     EXPECT_EQ(form.ScaleHeight(), 3735);
-    EXPECT_EQ(form.widget()->size(), QSize(Pixels(6410), Pixels(3735)));
+    EXPECT_EQ(platform::WidgetOf(form)->size(), QSize(Pixels(6410), Pixels(3735)));
     // Inside the thumbnail box's border.
-    const int border =
-        form.picHint.widget()->width() - form.picHint.widget()->contentsRect().width();
+    const int border = platform::WidgetOf(form.picHint)->width() -
+                       platform::WidgetOf(form.picHint)->contentsRect().width();
     EXPECT_EQ(form.picHint.ScaleWidth(), 1200 - border * platform::kTwipsPerPixel);
     EXPECT_EQ(form.picHint.ScaleHeight(), 1200 - border * platform::kTwipsPerPixel);
     EXPECT_GT(border, 0);
 }
 
 TEST_F(WindowTest, TheUserCannotResizeTheWindow) {
-    QWidget* window = form.widget();
+    QWidget* window = platform::WidgetOf(form);
     const QSize size = window->size();
     EXPECT_EQ(window->minimumSize(), size);
     EXPECT_EQ(window->maximumSize(), size);
@@ -104,7 +105,7 @@ TEST_F(WindowTest, EveryCaptionFitsItsButtonInTheIntendedFont) {
     const std::vector<platform::CommandButton*> buttons = {&form.cmdHint, &form.cmdNewGame,
                                                            &form.cmdEnd};
     for (platform::CommandButton* button : buttons) {
-        auto* widget = qobject_cast<QPushButton*>(button->widget());
+        auto* widget = qobject_cast<QPushButton*>(platform::WidgetOf(*button));
         ASSERT_NE(widget, nullptr);
         EXPECT_EQ(QFontInfo(widget->font()).family(), intended.family());
         const QFontMetrics metrics(widget->font());
@@ -126,7 +127,7 @@ TEST_F(WindowTest, EveryCaptionFitsItsButtonInTheIntendedFont) {
 }
 
 TEST_F(WindowTest, TheMovesLabelShowsTwoLinesAboveTheThumbnailBox) {
-    auto* label = qobject_cast<QLabel*>(form.lblMoves.widget());
+    auto* label = qobject_cast<QLabel*>(platform::WidgetOf(form.lblMoves));
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(QFontInfo(label->font()).family(), QApplication::font().family());
     EXPECT_EQ(form.lblMoves.Caption(), MovesLabelText(0, 0));
@@ -139,16 +140,17 @@ TEST_F(WindowTest, TheMovesLabelShowsTwoLinesAboveTheThumbnailBox) {
     EXPECT_GE(label->width(),
               std::max(metrics.horizontalAdvance(lines[0]), metrics.horizontalAdvance(lines[1])));
     EXPECT_GE(label->y(), 0);
-    EXPECT_LE(label->geometry().bottom(), form.picHint.widget()->y());
-    EXPECT_LE(label->geometry().right(), form.widget()->width());
+    EXPECT_LE(label->geometry().bottom(), platform::WidgetOf(form.picHint)->y());
+    EXPECT_LE(label->geometry().right(), platform::WidgetOf(form)->width());
 }
 
 TEST_F(WindowTest, TabMovesTheFocusInTabIndexOrder) {
-    QApplication::setActiveWindow(form.widget());
-    ASSERT_EQ(QApplication::activeWindow(), form.widget());
+    QApplication::setActiveWindow(platform::WidgetOf(form));
+    ASSERT_EQ(QApplication::activeWindow(), platform::WidgetOf(form));
     // Only the buttons take the focus; the picture box and the label are passed over.
-    const std::vector<QWidget*> order = {form.cmdNewGame.widget(), form.cmdEnd.widget(),
-                                         form.cmdHint.widget(), form.cmdNewGame.widget()};
+    const std::vector<QWidget*> order = {
+        platform::WidgetOf(form.cmdNewGame), platform::WidgetOf(form.cmdEnd),
+        platform::WidgetOf(form.cmdHint), platform::WidgetOf(form.cmdNewGame)};
     EXPECT_EQ(QApplication::focusWidget(), order.front());
     for (std::size_t i = 1; i < order.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

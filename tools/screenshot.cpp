@@ -3,6 +3,7 @@
 // shows a won game.
 #include "app/frmMain.h"
 #include "board/tiles.h"
+#include "platform/qtaccess.h"
 #include "platform/toolkit.h"
 
 #include <QApplication>
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
     if (argc > 2 && std::strcmp(argv[2], "--won") == 0)
         PlayWinningSlide(form);
     QApplication::processEvents();
-    if (!form.widget()->grab().save(QString::fromLocal8Bit(argv[1]), "PNG")) {
+    if (!platform::WidgetOf(form)->grab().save(QString::fromLocal8Bit(argv[1]), "PNG")) {
         std::fprintf(stderr, "cannot write %s\n", argv[1]);
         return 1;
     }

@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-class QWidget;
-
 namespace platform {
 
 // The game's Booleans are 16 bits wide with true = -1.
@@ -34,6 +32,8 @@ struct ProgramEnded {
 };
 
 class Form;
+// The Qt widget behind a control; the platform's own, defined beside Qt.
+class ControlWidget;
 
 // Position and size in twips, held exactly as set; the widget gets round(twips / 15) pixels.
 class Control {
@@ -58,10 +58,10 @@ public:
     int TabIndex() const { return tabIndex_; }
     void SetTabIndex(int index);
 
-    QWidget* widget() const { return widget_; }
+    ControlWidget& widget() const { return *widget_; }
 
 protected:
-    Control(Form& parent, QWidget* widget);
+    Control(Form& parent, std::unique_ptr<ControlWidget> widget);
     virtual void Resized() {}
     // For controls that size themselves: takes the widget's size as the stored size.
     void AdoptWidgetSize();
@@ -69,7 +69,7 @@ protected:
 private:
     void ApplyGeometry();
 
-    QWidget* widget_;
+    std::unique_ptr<ControlWidget> widget_;
     float left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     bool visible_ = true;
     int tabIndex_ = 0;
@@ -168,7 +168,7 @@ public:
     std::int32_t hDC() const;
     void Cls();
 
-    QWidget* widget() const;
+    FormWidget& widget() const { return *widget_; }
 
     virtual void Form_Load() {}
     virtual void Form_MouseDown(std::int16_t button, std::int16_t shift, float x, float y) {

@@ -2,6 +2,7 @@
 // that arrive through the X server as a player's would.
 #include "app/frmMain.h"
 #include "board/tiles.h"
+#include "platform/qtaccess.h"
 #include "platform/toolkit.h"
 #include "support/testkit.h"
 
@@ -46,7 +47,7 @@ TEST_F(X11Smoke, StartsShowsTheBoardSlidesAPieceAndQuits) {
     frmMain = &form;
     platform::Start(form);
     ASSERT_FALSE(platform::HasEnded());
-    QWidget* window = form.widget();
+    QWidget* window = platform::WidgetOf(form);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     QTest::qWait(100);
 
@@ -66,10 +67,11 @@ TEST_F(X11Smoke, StartsShowsTheBoardSlidesAPieceAndQuits) {
     // Each button shows as the button paints itself; the rounded corners blend with what lies
     // beneath, so they are left out.
     for (platform::CommandButton* button : {&form.cmdHint, &form.cmdNewGame, &form.cmdEnd}) {
-        const QRect inner = button->widget()->rect().adjusted(3, 3, -3, -3);
+        const QRect inner = platform::WidgetOf(*button)->rect().adjusted(3, 3, -3, -3);
         const QImage drawn =
-            button->widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        EXPECT_EQ(shot.copy(inner.translated(button->widget()->pos())), drawn.copy(inner))
+            platform::WidgetOf(*button)->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(shot.copy(inner.translated(platform::WidgetOf(*button)->pos())),
+                  drawn.copy(inner))
             << button->Caption();
     }
 
@@ -87,7 +89,7 @@ TEST_F(X11Smoke, StartsShowsTheBoardSlidesAPieceAndQuits) {
     EXPECT_EQ(Tiles[gap].Y, gapCell.Y);
     EXPECT_EQ(form.lblMoves.Caption(), MovesLabelText(1, 0));
 
-    ClickAt(form.cmdEnd.widget(), form.cmdEnd.widget()->rect().center());
+    ClickAt(platform::WidgetOf(form.cmdEnd), platform::WidgetOf(form.cmdEnd)->rect().center());
     EXPECT_TRUE(QTest::qWaitFor([] { return platform::HasEnded(); }, 5000));
     EXPECT_EQ(platform::ExitStatus(), 0);
     EXPECT_TRUE(Tiles.empty());

@@ -1,0 +1,274 @@
+#include "platform/qtaccess.h"
+#include "platform/surface.h"
+#include "platform/toolkit.h"
+#include "platform/widgets.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+
+namespace {
+
+// The stored frame of the window around its client area.
+constexpr float kFrameWidth = 90;
+constexpr float kFrameHeight = 375;
+
+int ToPixels(float twips) {
+    return static_cast<int>(std::lround(twips / kTwipsPerPixel));
+}
+
+QColor ToQColor(Color color) {
+    return QColor::fromRgb(static_cast<QRgb>(color));
+}
+
+template <class W> W* WidgetAs(const Control& control) {
+    return static_cast<W*>(WidgetOf(control));
+}
+
+} // namespace
+
+QString ToQt(const std::string& text) {
+    // Texts use CR LF for a new line.
+    return QString::fromUtf8(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+QWidget* WidgetOf(const Control& control) {
+    return control.widget().get();
+}
+
+QWidget* WidgetOf(const Form& form) {
+    return &form.widget();
+}
+
+Color SystemColor(int index) {
+    switch (index) {
+    case kColorWindowFrame:
+        return 0x202020;
+    case kColorActiveBorder:
+        return 0xB4B4B4;
+    default:
+        return 0xD4D0C8;
+    }
+}
+
+// Control
+
+Control::Control(Form& parent, std::unique_ptr<ControlWidget> widget) : widget_(std::move(widget)) {
+    widget_->get()->setParent(&parent.widget());
+    parent.controls_.push_back(this);
+}
+
+Control::~Control() = default;
+
+void Control::ApplyGeometry() {
+    widget_->get()->setGeometry(ToPixels(left_), ToPixels(top_), ToPixels(width_),
+                                ToPixels(height_));
+    Resized();
+}
+
+void Control::SetLeft(float twips) {
+    left_ = twips;
+    ApplyGeometry();
+}
+
+void Control::SetTop(float twips) {
+    top_ = twips;
+    ApplyGeometry();
+}
+
+void Control::SetWidth(float twips) {
+    width_ = twips;
+    ApplyGeometry();
+}
+
+void Control::SetHeight(float twips) {
+    height_ = twips;
+    ApplyGeometry();
+}
+
+void Control::Move(float left, float top, float width, float height) {
+    left_ = left;
+    top_ = top;
+    width_ = width;
+    height_ = height;
+    ApplyGeometry();
+}
+
+void Control::SetVisible(bool visible) {
+    visible_ = visible;
+    widget_->get()->setVisible(visible);
+}
+
+void Control::SetTabIndex(int index) {
+    tabIndex_ = index;
+}
+
+void Control::AdoptWidgetSize() {
+    width_ = static_cast<float>(widget_->get()->width()) * kTwipsPerPixel;
+    height_ = static_cast<float>(widget_->get()->height()) * kTwipsPerPixel;
+}
+
+// CommandButton
+
+CommandButton::CommandButton(Form& parent)
+    : Control(parent, std::make_unique<ControlWidget>(new ButtonWidget)) {
+    auto* button = WidgetAs<QPushButton>(*this);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+}
+
+void CommandButton::SetCaption(const std::string& caption) {
+    caption_ = caption;
+    WidgetAs<QPushButton>(*this)->setText(ToQt(caption));
+}
+
+void CommandButton::OnClick(std::function<void()> handler) {
+    QObject::connect(WidgetAs<QPushButton>(*this), &QPushButton::clicked,
+                     [handler = std::move(handler)] { Dispatch(handler); });
+}
+
+// Label
+
+Label::Label(Form& parent) : Control(parent, std::make_unique<ControlWidget>(new LabelWidget)) {}
+
+void Label::SetCaption(const std::string& caption) {
+    caption_ = caption;
+    WidgetAs<LabelWidget>(*this)->setLaidOutText(ToQt(caption));
+    AdoptWidgetSize();
+}
+
+// Shape
+
+Shape::Shape(Form& parent) : Control(parent, std::make_unique<ControlWidget>(new ShapeWidget)) {
+    // Shapes lie above the window's own image but beneath its other controls.
+    WidgetOf(*this)->lower();
+}
+
+void Shape::SetBackStyle(BackStyle style) {
+    backStyle_ = style;
+    WidgetAs<ShapeWidget>(*this)->opaque = style == kOpaque;
+    WidgetOf(*this)->update();
+}
+
+void Shape::SetBackColor(Color color) {
+    backColor_ = color;
+    WidgetAs<ShapeWidget>(*this)->fill = ToQColor(color);
+    WidgetOf(*this)->update();
+}
+
+// PictureBox
+
+PictureBox::PictureBox(Form& parent)
+    : Control(parent, std::make_unique<ControlWidget>(new PictureWidget)) {
+    auto* box = WidgetAs<PictureWidget>(*this);
+    surface_ = std::make_unique<Surface>(
+        [box](const QRect& area) { box->update(area.translated(box->contentsRect().topLeft())); });
+    surface_->setBackColor(ToQColor(SystemColor(-1)));
+    box->surface = surface_.get();
+}
+
+PictureBox::~PictureBox() = default;
+
+void PictureBox::SetAutoRedraw(bool on) {
+    autoRedraw_ = on;
+}
+
+Color PictureBox::BackColor() const {
+    return surface_->backColor().rgb() & 0xFFFFFF;
+}
+
+float PictureBox::ScaleWidth() const {
+    return static_cast<float>(WidgetOf(*this)->contentsRect().width()) * kTwipsPerPixel;
+}
+
+float PictureBox::ScaleHeight() const {
+    return static_cast<float>(WidgetOf(*this)->contentsRect().height()) * kTwipsPerPixel;
+}
+
+std::int32_t PictureBox::hDC() const {
+    return surface_->hDC();
+}
+
+void PictureBox::Cls() {
+    surface_->clear();
+}
+
+void PictureBox::Resized() {
+    surface_->resize(WidgetOf(*this)->contentsRect().size());
+}
+
+// Form
+
+Form::Form() : widget_(std::make_unique<FormWidget>(*this)) {
+    surface_ = std::make_unique<Surface>(
+        [widget = widget_.get()](const QRect& area) { widget->update(area); });
+}
+
+void Form::SetCaption(const std::string& caption) {
+    caption_ = caption;
+    widget_->setWindowTitle(QString::fromUtf8(caption));
+}
+
+Color Form::BackColor() const {
+    return surface_->backColor().rgb() & 0xFFFFFF;
+}
+
+void Form::SetBackColor(Color color) {
+    surface_->setBackColor(ToQColor(color));
+}
+
+void Form::SetAutoRedraw(bool on) {
+    autoRedraw_ = on;
+}
+
+void Form::SetWidth(float twips) {
+    width_ = twips;
+    ApplySize();
+}
+
+void Form::SetHeight(float twips) {
+    height_ = twips;
+    ApplySize();
+}
+
+float Form::ScaleWidth() const {
+    return width_ - kFrameWidth;
+}
+
+float Form::ScaleHeight() const {
+    return height_ - kFrameHeight;
+}
+
+void Form::ApplySize() {
+    // Fixed single border: the client area is exactly this size and cannot be changed.
+    const QSize client(std::max(0, ToPixels(ScaleWidth())), std::max(0, ToPixels(ScaleHeight())));
+    widget_->setFixedSize(client);
+    surface_->resize(client);
+    widget_->update();
+}
+
+void Form::ApplyTabOrder() {
+    std::vector<Control*> order = controls_;
+    std::stable_sort(order.begin(), order.end(),
+                     [](Control* a, Control* b) { return a->TabIndex() < b->TabIndex(); });
+    for (std::size_t i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(WidgetOf(*order[i - 1]), WidgetOf(*order[i]));
+    // Qt's chain starts with the control created first; the window opens with the focus on
+    // the lowest tab index that can take it instead.
+    const auto first = std::find_if(order.begin(), order.end(), [](Control* control) {
+        return control->Visible() && (WidgetOf(*control)->focusPolicy() & Qt::TabFocus);
+    });
+    if (first != order.end())
+        WidgetOf(**first)->setFocus();
+}
+
+std::int32_t Form::hDC() const {
+    return surface_->hDC();
+}
+
+void Form::Cls() {
+    surface_->clear();
+}
+
+} // namespace platform

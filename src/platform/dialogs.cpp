@@ -1,0 +1,45 @@
+// The modal message and input boxes.
+#include "platform/qtaccess.h"
+#include "platform/toolkit.h"
+
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace platform {
+
+namespace {
+
+QWidget* DialogParent() {
+    QWidget* widget = StartupForm() ? WidgetOf(*StartupForm()) : nullptr;
+    return widget && widget->isVisible() ? widget : nullptr;
+}
+
+QString TitleOf(const std::string& title) {
+    return QString::fromUtf8(title.empty() ? "Plaquor" : title);
+}
+
+} // namespace
+
+int MsgBox(const std::string& prompt, int style, const std::string& title) {
+    QMessageBox box(DialogParent());
+    box.setWindowTitle(TitleOf(title));
+    box.setTextFormat(Qt::PlainText);
+    box.setText(ToQt(prompt));
+    box.setIcon(style & kMbIconError ? QMessageBox::Critical : QMessageBox::NoIcon);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+    return 1;
+}
+
+std::string InputBox(const std::string& prompt, const std::string& title,
+                     const std::string& defaultText) {
+    QInputDialog dialog(DialogParent());
+    dialog.setWindowTitle(TitleOf(title));
+    dialog.setLabelText(ToQt(prompt));
+    dialog.setTextValue(QString::fromUtf8(defaultText));
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.textValue().toStdString();
+}
+
+} // namespace platform

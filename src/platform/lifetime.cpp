@@ -1,0 +1,138 @@
+// The program's lifetime: start, the guarded entry of every event, unload and end.
+#include "platform/qtaccess.h"
+#include "platform/surface.h"
+#include "platform/toolkit.h"
+#include "platform/widgets.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QStyleFactory>
+#include <exception>
+
+namespace platform {
+
+namespace {
+
+// A font given in pixels, so that every caption fits its button alike on every display.
+constexpr const char* kFontFamily = "DejaVu Sans Condensed";
+constexpr int kFontPixelSize = 10;
+
+Form* startupForm = nullptr;
+bool ended = false;
+int exitStatus = 0;
+
+void Finish(int status) {
+    ended = true;
+    exitStatus = status;
+    if (startupForm)
+        startupForm->widget().hide();
+    QCoreApplication::exit(status);
+}
+
+} // namespace
+
+Form* StartupForm() {
+    return startupForm;
+}
+
+void ResetProgramState() {
+    startupForm = nullptr;
+    ended = false;
+    exitStatus = 0;
+    SetRandomSource({});
+}
+
+Form::~Form() {
+    if (startupForm == this)
+        startupForm = nullptr;
+}
+
+// Application
+
+struct Application::Impl {
+    Impl(int& argc, char** argv) : app(argc, argv) {}
+    QApplication app;
+};
+
+Application::Application(int& argc, char** argv) : impl_(std::make_unique<Impl>(argc, argv)) {
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QFont font(QString::fromLatin1(kFontFamily));
+    font.setPixelSize(kFontPixelSize);
+    QApplication::setFont(font);
+}
+
+Application::~Application() = default;
+
+// Program
+
+void Start(Form& startup) {
+    startupForm = &startup;
+    Dispatch([&] { startup.Form_Load(); });
+    if (ended || startup.unloaded_)
+        return;
+    startup.ApplyTabOrder();
+    startup.widget().show();
+}
+
+int Run(Form& startup) {
+    Start(startup);
+    if (ended || startup.unloaded_)
+        return exitStatus;
+    const int status = QApplication::exec();
+    return ended ? exitStatus : status;
+}
+
+// Every entry from Qt into the game goes through here: no exception crosses a Qt frame, and
+// once the program has ended nothing more is dispatched.
+void Dispatch(const std::function<void()>& handler) {
+    if (ended)
+        return;
+    std::string failure;
+    try {
+        handler();
+        return;
+    } catch (const ProgramEnded& end) {
+        Finish(end.status);
+        return;
+    } catch (const std::exception& error) {
+        failure = error.what();
+    } catch (...) {
+        failure = "unknown error";
+    }
+    MsgBox("Run-time error: " + failure, kMbIconError);
+    Finish(1);
+}
+
+void Unload(Form& form) {
+    std::int16_t cancel = 0;
+    form.Form_Unload(cancel);
+    if (cancel)
+        return;
+    form.unloaded_ = true;
+    form.widget().hide();
+}
+
+void End(int status) {
+    throw ProgramEnded{status};
+}
+
+bool HasEnded() {
+    return ended;
+}
+
+int ExitStatus() {
+    return exitStatus;
+}
+
+void FatalErrorReport(const std::string& message) {
+    MsgBox(message, kMbIconError, "FATAL ERROR");
+    // The program ends here whatever the Unload handler does, and says it failed.
+    try {
+        if (startupForm)
+            Unload(*startupForm);
+    } catch (const ProgramEnded&) {
+    }
+    End(1);
+}
+
+} // namespace platform

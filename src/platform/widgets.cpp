@@ -1,0 +1,146 @@
+#include "platform/widgets.h"
+
+#include "platform/surface.h"
+
+#include <QCloseEvent>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+
+namespace {
+
+// Picture boxes have a sunken border of this many pixels.
+constexpr int kPictureBorder = 2;
+constexpr qreal kUnboundedWidth = 1e6;
+
+std::int16_t ButtonOf(Qt::MouseButton button) {
+    switch (button) {
+    case Qt::LeftButton:
+        return 1;
+    case Qt::RightButton:
+        return 2;
+    case Qt::MiddleButton:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+std::int16_t ShiftOf(Qt::KeyboardModifiers modifiers) {
+    return static_cast<std::int16_t>((modifiers & Qt::ShiftModifier ? 1 : 0) |
+                                     (modifiers & Qt::ControlModifier ? 2 : 0) |
+                                     (modifiers & Qt::AltModifier ? 4 : 0));
+}
+
+// Paints the part of a surface's image, placed at a point of the widget, that an update needs.
+void PaintSurface(QPainter& painter, QPoint at, const QImage& image, const QRect& update) {
+    const QRect part = update.translated(-at) & image.rect();
+    DrawInBands(painter, at + part.topLeft(), image, part);
+}
+
+} // namespace
+
+void LabelWidget::setLaidOutText(const QString& text) {
+    setText(text);
+    layout_.setFont(font());
+    layout_.setCacheEnabled(true);
+    layout_.setText(QString(text).replace(QLatin1Char('\n'), QChar::LineSeparator));
+    qreal height = 0;
+    qreal width = 0;
+    layout_.beginLayout();
+    for (QTextLine line = layout_.createLine(); line.isValid(); line = layout_.createLine()) {
+        // Lines break only where the text breaks them.
+        line.setLineWidth(kUnboundedWidth);
+        line.setPosition({0, height});
+        height += line.height();
+        width = std::max(width, line.naturalTextWidth());
+    }
+    layout_.endLayout();
+    resize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
+}
+
+void LabelWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    layout_.draw(&painter, {});
+}
+
+void ButtonWidget::mousePressEvent(QMouseEvent* event) {
+    QPushButton::mousePressEvent(event);
+    event->accept();
+}
+
+void ButtonWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+    QPushButton::mouseDoubleClickEvent(event);
+    event->accept();
+}
+
+PictureWidget::PictureWidget() {
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setLineWidth(kPictureBorder);
+}
+
+void PictureWidget::paintEvent(QPaintEvent* event) {
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    PaintSurface(painter, contentsRect().topLeft(), surface->image(), event->rect());
+}
+
+ShapeWidget::ShapeWidget() {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void ShapeWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QRect r = rect();
+    if (opaque)
+        FillInBands(painter, r, fill);
+    // The one-pixel outline as four fills: the same pixels, without the much slower line
+    // stroker that every press on the board would pay for.
+    painter.fillRect(r.left(), r.top(), r.width(), 1, Qt::black);
+    painter.fillRect(r.left(), r.bottom(), r.width(), 1, Qt::black);
+    FillInBands(painter, QRect(r.left(), r.top(), 1, r.height()), Qt::black);
+    FillInBands(painter, QRect(r.right(), r.top(), 1, r.height()), Qt::black);
+}
+
+FormWidget::FormWidget(Form& form)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      form_(form) {}
+
+void FormWidget::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    PaintSurface(painter, {}, form_.surface_->image(), event->rect());
+}
+
+void FormWidget::mousePressEvent(QMouseEvent* event) {
+    Press(event);
+}
+
+void FormWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+    Press(event);
+}
+
+void FormWidget::closeEvent(QCloseEvent* event) {
+    // The close box unloads the window as Unload does.
+    Dispatch([this] { Unload(form_); });
+    if (HasEnded() || form_.unloaded_)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void FormWidget::Press(QMouseEvent* event) {
+    event->accept();
+    const QPointF at = event->position();
+    const std::int16_t button = ButtonOf(event->button());
+    const std::int16_t shift = ShiftOf(event->modifiers());
+    Dispatch([&] {
+        form_.Form_MouseDown(button, shift, static_cast<float>(at.x()) * kTwipsPerPixel,
+                             static_cast<float>(at.y()) * kTwipsPerPixel);
+    });
+}
+
+} // namespace platform

@@ -1,0 +1,92 @@
+// Inside the platform layer only: the Qt widgets behind the form and its controls.
+#pragma once
+
+#include "platform/toolkit.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTextLayout>
+#include <QWidget>
+#include <memory>
+
+namespace platform {
+
+class Surface;
+
+class ControlWidget {
+public:
+    explicit ControlWidget(QWidget* widget) : widget_(widget) {}
+    ControlWidget(const ControlWidget&) = delete;
+    ControlWidget& operator=(const ControlWidget&) = delete;
+    QWidget* get() const { return widget_.get(); }
+
+private:
+    std::unique_ptr<QWidget> widget_;
+};
+
+// Controls that are not buttons still keep presses from reaching the window beneath them.
+template <class Base> class PressSink : public Base {
+protected:
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
+};
+
+// The moves label changes with every move, so its text is laid out once when it is set and
+// that layout both sizes the label and paints it; QLabel would lay it out again for each.
+class LabelWidget : public PressSink<QLabel> {
+public:
+    void setLaidOutText(const QString& text);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QTextLayout layout_;
+};
+
+// A button reacts to the left button only, but keeps the presses of the others too.
+class ButtonWidget : public QPushButton {
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+};
+
+class PictureWidget : public PressSink<QFrame> {
+public:
+    PictureWidget();
+    Surface* surface = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+class ShapeWidget : public QWidget {
+public:
+    ShapeWidget();
+    bool opaque = false;
+    QColor fill = Qt::white;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+class FormWidget : public QWidget {
+public:
+    explicit FormWidget(Form& form);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    // The second press of a double click arrives as a double-click event; it is a press too.
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void Press(QMouseEvent* event);
+
+    Form& form_;
+};
+
+} // namespace platform
