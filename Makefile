@@ -1,4 +1,5 @@
-# The two front-door commands: `make run` and `make test`.
+# The two front-door commands: `make run` and `make test`. Each command first installs the
+# Debian packages that it needs (scripts/install-deps.sh names them, each with its reason).
 BUILD := build
 SANITIZE_BUILD := build-asan
 FUZZ_BUILD := build-fuzz
@@ -7,30 +8,33 @@ SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:halt_on_error=1 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp
 JOBS := $(shell nproc 2>/dev/null || echo 2)
+DEPS := bash scripts/install-deps.sh
+CONFIGURE := cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: run test deps configure bench screenshot sanitize fuzz
+.PHONY: run test bench screenshot sanitize fuzz
 
-deps:
-	@bash scripts/install-deps.sh
-
-configure: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
-
-run: configure
+run:
+	@$(DEPS)
+	$(CONFIGURE)
 	cmake --build $(BUILD) -j $(JOBS) --target plaquor
 	cd $(BUILD) && ./plaquor
 
-test: configure
+test:
+	@$(DEPS) test
+	$(CONFIGURE)
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-screenshot: configure
+screenshot:
+	@$(DEPS)
+	$(CONFIGURE)
 	cmake --build $(BUILD) -j $(JOBS) --target screenshot plaquor
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ./screenshot plaquor.png
 
 # Benchmarks in a Release build of their own; every figure is printed, and the target fails
 # after all have run when any figure misses its target.
-bench: deps
+bench:
+	@$(DEPS) bench
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DPLAQUOR_BENCH=ON -DPLAQUOR_TESTS=OFF
 	cmake --build build-bench -j $(JOBS)
 	@cd build-bench/bench && status=0; \
@@ -40,13 +44,15 @@ bench: deps
 	exit $$status
 
 # The whole suite again under AddressSanitizer, LeakSanitizer and UBSan.
-sanitize: deps
+sanitize:
+	@$(DEPS) sanitize
 	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLAQUOR_SANITIZE=ON
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
 
 # Each libFuzzer target for a minute.
-fuzz: deps
+fuzz:
+	@$(DEPS) fuzz
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DPLAQUOR_FUZZ=ON -DPLAQUOR_TESTS=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target picture_fuzz highscore_fuzz

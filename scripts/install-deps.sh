@@ -1,32 +1,70 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing the game need.
-# Does nothing when every package is already installed.
+# Installs the Debian packages that a front-door command needs, and nothing it does not.
+#   install-deps.sh                  building and running the game (make run, make install)
+#   install-deps.sh test             ... and the test suite (make test)
+#   install-deps.sh sanitize         ... and the suite under the sanitizers (make sanitize)
+#   install-deps.sh fuzz             ... and the libFuzzer targets (make fuzz)
+#   install-deps.sh bench            ... and the benchmarks (make bench)
+# Several names may be given. Does nothing when every package is already installed.
 set -euo pipefail
 
-packages=(
-  cmake
-  g++
-  make
-  pkg-config
-  qt6-base-dev
-  qt6-qpa-plugins
-  libgl-dev
-  libgtest-dev
-  libgmock-dev
-  libbenchmark-dev
-  fonts-dejavu-core
-  fonts-dejavu-extra
-  xvfb
-  xauth
-  xdotool
-  clang
-  libclang-rt-14-dev
-  llvm # llvm-symbolizer, for sanitizer reports with file and line
-  util-linux
+run=(
+  cmake # the build
+  g++ # the compiler, C++20
+  make # the front door
+  qt6-base-dev # Qt 6 Widgets: headers, libraries, CMake package, moc and rcc; its libqt6gui6
+  #              ships the xcb and offscreen platform plugins the program runs on
+  libgl-dev # the OpenGL headers that Qt's Gui CMake package looks for
+  fonts-dejavu-extra # DejaVu Sans Condensed, the game's font
 )
 
+test=(
+  libgtest-dev # GoogleTest, every suite
+  xvfb # the X server of the X11 smoke test and of the installed game's test
+  xauth # xvfb-run hands its X server a cookie with it
+  util-linux # mcookie, which xvfb-run makes that cookie with
+  xdotool # presses through the X server, and finding the installed game's window
+  x11-utils # xprop: the installed window's WM_CLASS and _NET_WM_ICON
+  desktop-file-utils # desktop-file-validate on the installed desktop entry
+  appstream # appstreamcli validate on the installed AppStream metadata
+  groff-base # groff: the manual page renders without a warning
+  man-db # man -l: the manual page as a player reads it
+  imagemagick # convert: the README's command that turns a photo into a picture
+)
+
+sanitize=(
+  "${test[@]}" # the same suite, rebuilt with g++'s sanitizers (which symbolize by themselves)
+)
+
+fuzz=(
+  clang # libFuzzer needs clang
+  libclang-rt-14-dev # clang's libFuzzer and sanitizer runtimes
+  llvm # llvm-symbolizer, for crash reports with file and line
+)
+
+bench=(
+  libbenchmark-dev # Google Benchmark, the press and drawing figures
+  xvfb # the start-up figures on a real X server
+  xauth # xvfb-run hands its X server a cookie with it
+  util-linux # mcookie, which xvfb-run makes that cookie with
+)
+
+packages=("${run[@]}")
+for task in "$@"; do
+  case "$task" in
+  test) packages+=("${test[@]}") ;;
+  sanitize) packages+=("${sanitize[@]}") ;;
+  fuzz) packages+=("${fuzz[@]}") ;;
+  bench) packages+=("${bench[@]}") ;;
+  *)
+    echo "install-deps.sh: unknown task '$task' (test, sanitize, fuzz or bench)" >&2
+    exit 2
+    ;;
+  esac
+done
+
 missing=()
-for p in "${packages[@]}"; do
+for p in $(printf '%s\n' "${packages[@]}" | sort -u); do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$p")
   fi
@@ -35,7 +73,8 @@ done
 
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+# Another apt (an unattended upgrade, say) may hold the lock for a while; wait for it.
+apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
 echo "Installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -q
-"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+"${apt[@]}" update -q
+"${apt[@]}" install -y -q --no-install-recommends "${missing[@]}"
