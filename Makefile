@@ -11,7 +11,7 @@ JOBS := $(shell nproc 2>/dev/null || echo 2)
 DEPS := bash scripts/install-deps.sh
 CONFIGURE := cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: run test bench screenshot sanitize fuzz
+.PHONY: run test bench screenshot sanitize fuzz install uninstall
 
 run:
 	@$(DEPS)
@@ -57,3 +57,17 @@ fuzz:
 		-DPLAQUOR_FUZZ=ON -DPLAQUOR_TESTS=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target picture_fuzz highscore_fuzz
 	cd $(FUZZ_BUILD) && ctest -L fuzz --output-on-failure -j $(JOBS)
+
+# Per user by default: the best score is kept beside the program, so its folder must be
+# writable by the player. `cmake --install build --prefix P` does the same as `make install`.
+PREFIX ?= $(HOME)/.local
+
+install:
+	@$(DEPS)
+	$(CONFIGURE)
+	cmake --build $(BUILD) -j $(JOBS) --target plaquor
+	cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# Needs no build tree: the install keeps its own list of what it wrote.
+uninstall:
+	@bash scripts/uninstall.sh "$(PREFIX)"

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QIcon>
 #include <QStyleFactory>
 #include <exception>
 
@@ -55,6 +57,14 @@ struct Application::Impl {
 };
 
 Application::Application(int& argc, char** argv) : impl_(std::make_unique<Impl>(argc, argv)) {
+    // No organisation, so that WM_CLASS reads "plaquor", "plaquor" as the desktop entry expects.
+    QCoreApplication::setApplicationName(QStringLiteral("plaquor"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(PLAQUOR_APP_ID));
+    // Built in, so that the window carries the icon however the program was started.
+    QIcon icon;
+    for (const QFileInfo& size : QDir(QStringLiteral(":/icons")).entryInfoList())
+        icon.addFile(size.filePath());
+    QApplication::setWindowIcon(icon);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QFont font(QString::fromLatin1(kFontFamily));
     font.setPixelSize(kFontPixelSize);

@@ -1,0 +1,74 @@
+# The steps of `cmake --install` beyond copying files: noting the folders it makes, writing the
+# desktop entry with the installed program's path, and keeping the list of what it wrote beside
+# the program (lib/plaquor/install_manifest.txt), so that scripts/uninstall.sh works from any
+# checkout. Included by the build tree's install script, which sets PLAQUOR_APP_ID,
+# PLAQUOR_DESKTOP_IN and PLAQUOR_INSTALL_STAGE.
+
+set(plaquor_root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+set(plaquor_manifest "${plaquor_root}/lib/plaquor/install_manifest.txt")
+
+# The folders under the prefix that this install is about to make, and those that an earlier
+# install made (this one is an upgrade then): uninstall removes them once they are empty.
+function(plaquor_record_new_folders)
+    set(folders "")
+    if(EXISTS "${plaquor_manifest}")
+        file(STRINGS "${plaquor_manifest}" earlier REGEX "^[^#].*/$")
+        list(APPEND folders ${earlier})
+    endif()
+    foreach(folder ${ARGN})
+        while(NOT folder STREQUAL "")
+            if(NOT IS_DIRECTORY "${plaquor_root}/${folder}")
+                list(APPEND folders "${folder}/")
+            endif()
+            get_filename_component(folder "${folder}" DIRECTORY)
+        endwhile()
+    endforeach()
+    list(REMOVE_DUPLICATES folders)
+    set(PLAQUOR_NEW_FOLDERS "${folders}" PARENT_SCOPE)
+endfunction()
+
+# Exec holds the absolute path of the installed link, known only now (the prefix can change at
+# `cmake --install`). It is quoted by the rules of desktop entries when it holds a character
+# that they reserve; the file's own string escapes come on top.
+function(plaquor_install_desktop_entry)
+    set(exec "${CMAKE_INSTALL_PREFIX}/bin/plaquor")
+    if(exec MATCHES "[ \t\n\"'\\\\<>~|&;$*?#()`]")
+        foreach(c "\\" "\"" "`" "$")
+            string(REPLACE "${c}" "\\${c}" exec "${exec}")
+        endforeach()
+        set(exec "\"${exec}\"")
+    endif()
+    string(REPLACE "\\" "\\\\" exec "${exec}")
+    string(REPLACE "%" "%%" PLAQUOR_EXEC "${exec}")
+
+    file(READ "${PLAQUOR_DESKTOP_IN}" entry)
+    string(CONFIGURE "${entry}" entry @ONLY)
+    set(desktop "${PLAQUOR_INSTALL_STAGE}/${PLAQUOR_APP_ID}.desktop")
+    file(WRITE "${desktop}" "${entry}")
+    file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/share/applications" TYPE FILE
+         FILES "${desktop}")
+    set(CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_MANIFEST_FILES}" PARENT_SCOPE)
+endfunction()
+
+# One path a line, relative to the prefix; folders end in "/". Files that an earlier install
+# wrote stay listed, so that uninstall also removes what a newer version no longer installs.
+function(plaquor_write_manifest)
+    set(files "")
+    if(EXISTS "${plaquor_manifest}")
+        file(STRINGS "${plaquor_manifest}" earlier REGEX "^[^#].*[^/]$")
+        list(APPEND files ${earlier})
+    endif()
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${plaquor_manifest}")
+    foreach(file ${CMAKE_INSTALL_MANIFEST_FILES})
+        file(RELATIVE_PATH file "${plaquor_root}" "${file}")
+        list(APPEND files "${file}")
+    endforeach()
+    list(REMOVE_DUPLICATES files)
+    list(JOIN files "\n" file_lines)
+    list(JOIN PLAQUOR_NEW_FOLDERS "\n" folder_lines)
+    message(STATUS "Installing: ${plaquor_manifest}")
+    file(WRITE "${plaquor_manifest}"
+         "# What Plaquor's install wrote under its prefix; `make uninstall` removes it.\n"
+         "${file_lines}\n${folder_lines}\n")
+    set(CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_MANIFEST_FILES}" PARENT_SCOPE)
+endfunction()
