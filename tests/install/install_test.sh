@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# Installs the game from a build tree of its own into a prefix whose path holds a space, checks
+# what a desktop and a packager read of it, plays it through the bin/ link on the X server of
+# xvfb-run, installs again over a best score and uninstalls.
+#   install_test.sh SOURCE_DIR
+set -euo pipefail
+
+source_dir=$1
+id=org.plaquor.plaquor
+work=$(mktemp -d)
+game=
+cleanup() {
+  [ -z "$game" ] || kill "$game" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+prefix="$work/pre fix"
+app_dir=$prefix/lib/plaquor
+# The game and the uninstall look at these only; nothing of the real home is touched.
+export HOME=$work/home XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
+mkdir -p "$HOME"
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+# Runs a command that must succeed and print nothing, on either stream.
+quiet() {
+  local out
+  out=$("$@" 2>&1) || fail "$* exited with $?: $out"
+  [ -z "$out" ] || fail "$* printed: $out"
+}
+
+cmake -S "$source_dir" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DPLAQUOR_TESTS=OFF \
+  >"$work/log" 2>&1 || { cat "$work/log"; fail "configure"; }
+cmake --build "$work/build" -j 4 --target plaquor >"$work/log" 2>&1 ||
+  { cat "$work/log"; fail "build"; }
+cmake --install "$work/build" --prefix "$prefix" >"$work/log" 2>&1 ||
+  { cat "$work/log"; fail "install"; }
+
+echo "== layout"
+expected="bin/plaquor
+lib/plaquor/install_manifest.txt
+lib/plaquor/plaquor
+lib/plaquor/puzzle.bmp
+share/applications/$id.desktop"
+for size in 16 24 32 48 64 128 256; do
+  expected+=$'\n'"share/icons/hicolor/${size}x$size/apps/$id.png"
+done
+expected+="
+share/man/man6/plaquor.6
+share/metainfo/$id.metainfo.xml"
+installed=$(cd "$prefix" && find . -mindepth 1 ! -type d -printf '%P\n' | LC_ALL=C sort)
+[ "$installed" = "$(LC_ALL=C sort <<<"$expected")" ] || fail "installed files:"$'\n'"$installed"
+[ "$(readlink "$prefix/bin/plaquor")" = ../lib/plaquor/plaquor ] ||
+  fail "bin/plaquor is no relative link to ../lib/plaquor/plaquor"
+for size in 16 24 32 48 64 128 256; do
+  icon=$prefix/share/icons/hicolor/${size}x$size/apps/$id.png
+  [ "$(identify -format '%m %wx%h' "$icon")" = "PNG ${size}x$size" ] || fail "$icon: $(identify "$icon")"
+done
+
+echo "== desktop entry"
+entry=$prefix/share/applications/$id.desktop
+quiet desktop-file-validate "$entry"
+grep -qFx "Exec=\"$prefix/bin/plaquor\"" "$entry" || fail "Exec: $(grep ^Exec= "$entry")"
+for line in Name=Plaquor "Icon=$id" Terminal=false "Categories=Game;LogicGame;" StartupWMClass=plaquor; do
+  grep -qFx "$line" "$entry" || fail "no $line in the desktop entry"
+done
+
+echo "== AppStream metadata"
+metainfo=$prefix/share/metainfo/$id.metainfo.xml
+out=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "appstreamcli: $out"
+! grep -qE '^ *[EW]:' <<<"$out" || fail "appstreamcli: $out"
+grep -qF "<id>$id</id>" "$metainfo" && grep -qF "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
+  fail "the metadata names another id"
+
+echo "== manual page"
+page=$prefix/share/man/man6/plaquor.6
+quiet groff -man -ww -z "$page"
+quiet groff -man -Tutf8 -ww -z "$page"
+shown=$(MANPAGER=cat MANWIDTH=80 man -l "$page" 2>/dev/null) || fail "man -l exited with $?"
+grep -q '^PLAQUOR(6)' <<<"$shown" && grep -q 'hscore.txt' <<<"$shown" || fail "man -l shows: $shown"
+
+echo "== the installed game, started through bin/"
+mkdir "$work/elsewhere"
+(cd "$work/elsewhere" && exec env QT_QPA_PLATFORM=xcb "$prefix/bin/plaquor") &
+game=$!
+window=$(timeout 20 xdotool search --sync --name '^Plaquor$' | head -n 1) || fail "no Plaquor window"
+! xdotool search --name 'FATAL ERROR' >/dev/null || fail "a FATAL ERROR box opened"
+[ -f "$app_dir/hscore.txt" ] || fail "no hscore.txt in lib/plaquor"
+[ ! -e "$prefix/bin/hscore.txt" ] && [ ! -e "$work/elsewhere/hscore.txt" ] ||
+  fail "hscore.txt was made beside the link or in the working folder"
+[ "$(xprop -id "$window" WM_CLASS)" = 'WM_CLASS(STRING) = "plaquor", "plaquor"' ] ||
+  fail "$(xprop -id "$window" WM_CLASS)"
+xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (16 x 16)' || fail "no 16 x 16 _NET_WM_ICON"
+# Quit's centre in the window: Left 3960, Top 3165, 1215 x 495 twips at 15 twips a pixel.
+xdotool mousemove --window "$window" 304 227 click 1
+for _ in $(seq 100); do
+  kill -0 "$game" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$game" 2>/dev/null && fail "Quit did not end the game"
+status=0
+wait "$game" || status=$?
+game=
+[ "$status" -eq 0 ] || fail "the game ended with status $status"
+
+echo "== installing again keeps the best"
+printf '\007\000\000\000tail\377\n' >"$app_dir/hscore.txt"
+cp "$app_dir/hscore.txt" "$work/best"
+cmake --install "$work/build" --prefix "$prefix" >"$work/log" 2>&1 ||
+  { cat "$work/log"; fail "second install"; }
+cmp "$app_dir/hscore.txt" "$work/best" || fail "the second install changed hscore.txt"
+
+echo "== uninstall, without the build tree"
+rm -rf "$work/build"
+mkdir -p "$XDG_DATA_HOME/plaquor/pictures"
+out=$(make -s -C "$source_dir" uninstall PREFIX="$prefix" 2>&1) || fail "make uninstall: $out"
+grep -qF "$app_dir/hscore.txt" <<<"$out" || fail "uninstall does not say where hscore.txt stays: $out"
+grep -qF "$XDG_DATA_HOME/plaquor/pictures" <<<"$out" ||
+  fail "uninstall does not say where the pictures stay: $out"
+left=$(cd "$prefix" && find . -mindepth 1 -printf '%P\n' | LC_ALL=C sort)
+[ "$left" = $'lib\nlib/plaquor\nlib/plaquor/hscore.txt' ] || fail "left after uninstall:"$'\n'"$left"
+cmp "$app_dir/hscore.txt" "$work/best" || fail "uninstall changed hscore.txt"
+echo "installed, played, upgraded and uninstalled"
