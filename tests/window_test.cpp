@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -98,6 +99,24 @@ TEST_F(WindowTest, TheUserCannotResizeTheWindow) {
     QApplication::processEvents();
     EXPECT_EQ(window->size(), size);
     EXPECT_EQ(window->windowTitle(), "Plaquor");
+}
+
+// The icon is built into the program, so a start from the build tree shows it as well; the
+// names are those the desktop entry matches the window by.
+TEST_F(WindowTest, TheWindowCarriesItsIconInEverySizeAndTheDesktopsNames) {
+    const QIcon icon = platform::WidgetOf(form)->windowIcon();
+    QList<QSize> sizes = icon.availableSizes();
+    std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
+    EXPECT_EQ(
+        sizes,
+        (QList<QSize>{{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}}));
+    // At 16 px the middle cell is the dark gap and the cells around it show the picture.
+    const QImage small = icon.pixmap(16).toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_LT(qGray(small.pixel(8, 8)), 48);
+    EXPECT_GT(qGray(small.pixel(3, 3)), 48);
+    EXPECT_EQ(QCoreApplication::applicationName(), "plaquor");
+    EXPECT_EQ(QCoreApplication::organizationName(), "");
+    EXPECT_EQ(QGuiApplication::desktopFileName(), "org.plaquor.plaquor");
 }
 
 TEST_F(WindowTest, EveryCaptionFitsItsButtonInTheIntendedFont) {

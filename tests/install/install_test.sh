@@ -71,15 +71,18 @@ echo "== AppStream metadata"
 metainfo=$prefix/share/metainfo/$id.metainfo.xml
 out=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "appstreamcli: $out"
 ! grep -qE '^ *[EW]:' <<<"$out" || fail "appstreamcli: $out"
-grep -qF "<id>$id</id>" "$metainfo" && grep -qF "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
-  fail "the metadata names another id"
+for line in "<id>$id</id>" "<launchable type=\"desktop-id\">$id.desktop</launchable>"; do
+  grep -qF "$line" "$metainfo" || fail "no $line in the metadata"
+done
 
 echo "== manual page"
 page=$prefix/share/man/man6/plaquor.6
 quiet groff -man -ww -z "$page"
 quiet groff -man -Tutf8 -ww -z "$page"
 shown=$(MANPAGER=cat MANWIDTH=80 man -l "$page" 2>/dev/null) || fail "man -l exited with $?"
-grep -q '^PLAQUOR(6)' <<<"$shown" && grep -q 'hscore.txt' <<<"$shown" || fail "man -l shows: $shown"
+for text in 'PLAQUOR(6)' hscore.txt; do
+  grep -qF "$text" <<<"$shown" || fail "man -l shows no $text: $shown"
+done
 
 echo "== the installed game, started through bin/"
 mkdir "$work/elsewhere"
@@ -88,8 +91,9 @@ game=$!
 window=$(timeout 20 xdotool search --sync --name '^Plaquor$' | head -n 1) || fail "no Plaquor window"
 ! xdotool search --name 'FATAL ERROR' >/dev/null || fail "a FATAL ERROR box opened"
 [ -f "$app_dir/hscore.txt" ] || fail "no hscore.txt in lib/plaquor"
-[ ! -e "$prefix/bin/hscore.txt" ] && [ ! -e "$work/elsewhere/hscore.txt" ] ||
-  fail "hscore.txt was made beside the link or in the working folder"
+for stray in "$prefix/bin/hscore.txt" "$work/elsewhere/hscore.txt"; do
+  [ ! -e "$stray" ] || fail "the game made $stray"
+done
 [ "$(xprop -id "$window" WM_CLASS)" = 'WM_CLASS(STRING) = "plaquor", "plaquor"' ] ||
   fail "$(xprop -id "$window" WM_CLASS)"
 xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (16 x 16)' || fail "no 16 x 16 _NET_WM_ICON"
