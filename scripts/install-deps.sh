@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a front-door command needs, and nothing it does not.
-#   install-deps.sh                  building and running the game (make run, make install)
+#   install-deps.sh                  building and running the game (make run, install, screenshot)
 #   install-deps.sh test             ... and the test suite (make test)
 #   install-deps.sh sanitize         ... and the suite under the sanitizers (make sanitize)
 #   install-deps.sh fuzz             ... and the libFuzzer targets (make fuzz)
