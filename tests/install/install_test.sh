@@ -116,6 +116,15 @@ cmake --install "$work/build" --prefix "$prefix" >"$work/log" 2>&1 ||
   { cat "$work/log"; fail "second install"; }
 cmp "$app_dir/hscore.txt" "$work/best" || fail "the second install changed hscore.txt"
 
+echo "== staged for a package under DESTDIR"
+DESTDIR="$work/stage" cmake --install "$work/build" --prefix /opt/plaquor >"$work/log" 2>&1 ||
+  { cat "$work/log"; fail "staged install"; }
+staged=$work/stage/opt/plaquor
+grep -qFx "Exec=/opt/plaquor/bin/plaquor" "$staged/share/applications/$id.desktop" ||
+  fail "staged Exec: $(grep ^Exec= "$staged/share/applications/$id.desktop")"
+[ "$(grep -v '^#' "$staged/lib/plaquor/install_manifest.txt" | grep -v '/$' | LC_ALL=C sort)" = \
+  "$(LC_ALL=C sort <<<"$expected")" ] || fail "staged list: $(cat "$staged/lib/plaquor/install_manifest.txt")"
+
 echo "== uninstall, without the build tree"
 rm -rf "$work/build"
 mkdir -p "$XDG_DATA_HOME/plaquor/pictures"
