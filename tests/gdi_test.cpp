@@ -5,7 +5,6 @@
 #include <QColor>
 #include <QDir>
 #include <QFile>
-#include <QPainter>
 #include <algorithm>
 #include <functional>
 #include <sys/stat.h>
@@ -48,25 +47,6 @@ QImage ReadBack(std::int32_t dc, QSize size) {
     return surface.image();
 }
 
-// Every pixel differs from every other.
-QImage Gradient(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x)
-            image.setPixel(x, y, qRgb(30 * x, 40 * y, 255 - 10 * (x + y)));
-    }
-    return image;
-}
-
-// Three by three flat blocks of side block, coloured like the pieces of the puzzle.
-QImage Blocks(int block) {
-    QImage image(3 * block, 3 * block, QImage::Format_RGB32);
-    QPainter painter(&image);
-    for (int n = 0; n < 9; ++n)
-        painter.fillRect(block * (n / 3), block * (n % 3), block, block, QColor(PieceColor(n)));
-    return image;
-}
-
 TEST_F(GdiTest, LoadsBmpFilesAtTheirOwnSize) {
     QImage indexed = Gradient(5, 3).convertToFormat(QImage::Format_Indexed8);
     const struct {
@@ -105,23 +85,17 @@ TEST_F(GdiTest, GetObjectFillsNoMoreThanAsked) {
 TEST_F(GdiTest, RefusesWhatIsNotACompleteBmpFile) {
     const QString bmp = FilePath("whole.bmp");
     WriteBmp(bmp, Gradient(9, 9));
-    QFile whole(bmp);
-    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
-    const QByteArray bytes = whole.readAll();
-    const auto write = [](const QString& path, const QByteArray& content) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-    };
+    const QByteArray bytes = ReadFile(bmp);
+    ASSERT_FALSE(bytes.isEmpty());
     const struct {
         const char* name;
         std::function<void(const QString&)> make;
     } cases[] = {
         {"missing", [](const QString&) {}},
         {"directory", [](const QString& path) { ASSERT_TRUE(QDir().mkdir(path)); }},
-        {"empty", [&](const QString& path) { write(path, {}); }},
-        {"header only", [&](const QString& path) { write(path, bytes.left(54)); }},
-        {"last row short", [&](const QString& path) { write(path, bytes.chopped(5)); }},
+        {"empty", [](const QString& path) { WriteFile(path, {}); }},
+        {"header only", [&](const QString& path) { WriteFile(path, bytes.left(54)); }},
+        {"last row short", [&](const QString& path) { WriteFile(path, bytes.chopped(5)); }},
         {"png", [](const QString& path) { ASSERT_TRUE(Gradient(4, 4).save(path, "png")); }},
         {"fifo", [](const QString& path) { ASSERT_EQ(mkfifo(QFile::encodeName(path), 0600), 0); }},
     };

@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QBuffer>
-#include <QFile>
 #include <QPainter>
 #include <QPixmap>
 #include <QWidget>
@@ -27,27 +26,12 @@ QRgb Rgb(const QImage& image, int x, int y) {
     return image.pixel(x, y) & RGB_MASK;
 }
 
-// Three by three flat blocks of the piece colours, as large as the board.
-QImage Blocks() {
-    QImage image(240, 240, QImage::Format_RGB32);
-    QPainter painter(&image);
-    for (int n = 0; n < 9; ++n)
-        painter.fillRect(80 * (n / 3), 80 * (n % 3), 80, 80, QColor(PieceColor(n)));
-    return image;
-}
-
 QByteArray Encoded(const QImage& image, const char* format) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     EXPECT_TRUE(image.save(&buffer, format));
     return bytes;
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
 class PictureTest : public AppDirTest {
@@ -124,19 +108,15 @@ TEST_F(PictureTest, LoadAcceptsOnlyPicturesOf240By240) {
 TEST_F(PictureTest, FreeDcDeletesOnlyALiveContext) {
     for (const std::int32_t handle : {0, -1, INT_MIN}) {
         SCOPED_TRACE(handle);
-        const std::int32_t variable = handle;
-        EXPECT_EQ(FreeDC(variable), 0);
-        EXPECT_EQ(variable, handle);
+        EXPECT_EQ(FreeDC(handle), 0);
         EXPECT_EQ(LiveGdiObjects(), liveAtStart_);
     }
     const std::int32_t dc = CreateCompatibleDC(0);
     ASSERT_GT(dc, 0);
     ASSERT_EQ(LiveGdiObjects(), liveAtStart_ + 1);
-    const std::int32_t variable = dc;
-    EXPECT_NE(FreeDC(variable), 0);
-    EXPECT_EQ(variable, dc);
+    EXPECT_NE(FreeDC(dc), 0);
     EXPECT_EQ(LiveGdiObjects(), liveAtStart_);
-    EXPECT_EQ(FreeDC(variable), 0) << "a deleted context is no longer usable";
+    EXPECT_EQ(FreeDC(dc), 0) << "a deleted context is no longer usable";
 }
 
 TEST_F(PictureTest, RepeatedLoadsAndReleasesLeakNothing) {

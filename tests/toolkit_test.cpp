@@ -75,27 +75,6 @@ QPoint CentreOf(const Control& control) {
     return widget->mapTo(widget->window(), widget->rect().center());
 }
 
-struct SeenBox {
-    QString text;
-    QString title;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-};
-
-// Answers the next message box by its OK button, or by Enter when byKey is set.
-void AnswerMessageBox(SeenBox* seen, bool byKey = false) {
-    AnswerModal([seen, byKey](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        ASSERT_NE(box, nullptr) << "the open dialog is not a message box";
-        seen->text = box->text();
-        seen->title = box->windowTitle();
-        seen->icon = box->icon();
-        if (byKey)
-            QTest::keyClick(box, Qt::Key_Return);
-        else
-            box->button(QMessageBox::Ok)->click();
-    });
-}
-
 TEST(ToolkitTest, PressesOnTheBoardFrameAndCoverReachMouseDownInTwips) {
     RecordingForm form;
     Start(form);

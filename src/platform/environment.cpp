@@ -1,4 +1,5 @@
 // What the program takes from its surroundings: its own folder and the clock's random numbers.
+#include "platform/qtaccess.h"
 #include "platform/toolkit.h"
 
 #include <QCoreApplication>
@@ -40,6 +41,11 @@ float Rnd() {
 
 void SetRandomSource(std::function<float()> source) {
     randomSource = std::move(source);
+}
+
+void ResetRandomNumbers() {
+    engine.seed(std::mt19937::default_seed);
+    randomSource = nullptr;
 }
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/gdi.h"
 
+#include "platform/qtaccess.h"
 #include "platform/surface.h"
 
 #include <QFile>
@@ -254,6 +255,12 @@ int LiveGdiObjects() {
         std::count_if(objects().begin(), objects().end(), [](const auto& entry) {
             return !std::holds_alternative<Surface*>(entry.second);
         }));
+}
+
+void ResetGdiObjects() {
+    std::erase_if(objects(), [](const auto& entry) {
+        return !std::holds_alternative<Surface*>(entry.second);
+    });
 }
 
 Surface::Surface(std::function<void(const QRect&)> changed)

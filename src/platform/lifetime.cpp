@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QIcon>
 #include <QStyleFactory>
+#include <QTimer>
 #include <exception>
 
 namespace platform {
@@ -38,10 +39,17 @@ Form* StartupForm() {
 }
 
 void ResetProgramState() {
+    if (ended) {
+        // Once the program has ended Qt refuses to run any event loop, a dialog's too, until
+        // the application's own loop has run again.
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        QApplication::exec();
+    }
     startupForm = nullptr;
     ended = false;
     exitStatus = 0;
-    SetRandomSource({});
+    SetAppPath({});
+    ResetRandomNumbers();
 }
 
 Form::~Form() {

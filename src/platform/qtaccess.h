@@ -19,8 +19,12 @@ QString ToQt(const std::string& text);
 // The form that Start raised, or null once it is gone.
 Form* StartupForm();
 
-// Back to the state of a fresh start: not ended, no start-up form, random numbers from the
-// clock.
+// Back to the state of a fresh start: not ended, no start-up form, the application directory
+// beside the program, and random numbers from the generator's starting state.
 void ResetProgramState();
+// No memory context or bitmap left, as at a fresh start; the surfaces of live controls stay.
+void ResetGdiObjects();
+// The generator at its starting state, before any reseed, and no supplied source.
+void ResetRandomNumbers();
 
 } // namespace platform

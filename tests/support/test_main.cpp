@@ -1,4 +1,5 @@
 #include "platform/toolkit.h"
+#include "testkit.h"
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -9,5 +10,6 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     testing::InitGoogleTest(&argc, argv);
     platform::Application app(argc, argv);
+    IsolateEveryTest();
     return RUN_ALL_TESTS();
 }

@@ -2,50 +2,15 @@
 
 #include "platform/toolkit.h"
 
-#include <QApplication>
-#include <QDialogButtonBox>
-#include <QElapsedTimer>
+#include <QFile>
 #include <QImageWriter>
-#include <QLabel>
-#include <QMessageBox>
 #include <QPainter>
-#include <QTimer>
-#include <memory>
+#include <QtEndian>
+#include <chrono>
 
 AppDirTest::AppDirTest() {
     EXPECT_TRUE(dir_.isValid());
     platform::SetAppPath(dir_.path().toStdString());
-}
-
-void AnswerModal(std::function<void(QWidget*)> answer) {
-    // Owned by the application, so a poll that is still waiting when a test ends is freed too.
-    auto* poll = new QTimer(qApp);
-    auto clock = std::make_shared<QElapsedTimer>();
-    clock->start();
-    QObject::connect(poll, &QTimer::timeout, [poll, clock, answer = std::move(answer)] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            poll->stop();
-            poll->deleteLater();
-            answer(modal);
-        } else if (clock->elapsed() > 5000) {
-            poll->stop();
-            poll->deleteLater();
-            ADD_FAILURE() << "no modal dialog opened";
-        }
-    });
-    poll->start(5);
-}
-
-void AcceptMessageBox(QString* text, QString* title) {
-    AnswerModal([text, title](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        ASSERT_NE(box, nullptr) << "the open dialog is not a message box";
-        if (text)
-            *text = box->text();
-        if (title)
-            *title = box->windowTitle();
-        box->accept();
-    });
 }
 
 void WriteBmp(const QString& path, const QImage& image) {
@@ -68,4 +33,49 @@ QImage NinePiecePicture() {
         painter.fillRect(piece.left() + 4, piece.top() + 4, 8, 8, Qt::black);
     }
     return image;
+}
+
+QImage Blocks(int block) {
+    QImage image(3 * block, 3 * block, QImage::Format_RGB32);
+    QPainter painter(&image);
+    for (int n = 0; n < 9; ++n)
+        painter.fillRect(block * (n / 3), block * (n % 3), block, block, QColor(PieceColor(n)));
+    return image;
+}
+
+QImage Gradient(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgb(30 * x, 40 * y, 255 - 10 * (x + y)));
+    }
+    return image;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray LittleEndian(std::int32_t value) {
+    QByteArray bytes(4, '\0');
+    qToLittleEndian(value, bytes.data());
+    return bytes;
+}
+
+std::filesystem::file_time_type AgeFile(const QString& path) {
+    const std::filesystem::path file = path.toStdString();
+    std::filesystem::last_write_time(file, std::filesystem::last_write_time(file) -
+                                               std::chrono::hours(24));
+    return std::filesystem::last_write_time(file);
+}
+
+std::filesystem::file_time_type ModificationTime(const QString& path) {
+    return std::filesystem::last_write_time(path.toStdString());
 }

@@ -1,0 +1,140 @@
+// Answers for the modal dialogs that tests expect, and the watch for those they do not.
+#include "testkit.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// Parent of every poll that answers a dialog; owned by the application, so a poll still
+// waiting when a test ends is freed too.
+QObject& Answers() {
+    static QObject* answers = new QObject(qApp);
+    return *answers;
+}
+
+// Answers being run, during which their dialog is still open, and standing answers.
+int running = 0;
+int standing = 0;
+
+void Run(const std::function<void(QWidget*)>& answer, QWidget* modal) {
+    ++running;
+    answer(modal);
+    --running;
+}
+
+bool AnswerExpected() {
+    if (running > 0 || standing > 0)
+        return true;
+    for (const QTimer* poll : Answers().findChildren<QTimer*>(Qt::FindDirectChildrenOnly)) {
+        if (poll->isActive())
+            return true;
+    }
+    return false;
+}
+
+QString TextOf(QWidget* modal) {
+    if (auto* box = qobject_cast<QMessageBox*>(modal))
+        return box->text();
+    if (auto* input = qobject_cast<QInputDialog*>(modal))
+        return input->labelText();
+    return modal->windowTitle();
+}
+
+} // namespace
+
+void WatchForUnexpectedDialogs() {
+    auto* watch = new QTimer(qApp);
+    QObject::connect(watch, &QTimer::timeout, [] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || AnswerExpected())
+            return;
+        ADD_FAILURE() << "a dialog opened that the test does not answer: \""
+                      << TextOf(modal).toStdString() << "\"";
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    });
+    watch->start(10);
+}
+
+int DropWaitingAnswers() {
+    int dropped = 0;
+    for (QTimer* poll : Answers().findChildren<QTimer*>(Qt::FindDirectChildrenOnly)) {
+        dropped += poll->isActive();
+        delete poll;
+    }
+    return dropped;
+}
+
+void AnswerModal(std::function<void(QWidget*)> answer) {
+    auto* poll = new QTimer(&Answers());
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    QObject::connect(poll, &QTimer::timeout, [poll, clock, answer = std::move(answer)] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            poll->stop();
+            poll->deleteLater();
+            Run(answer, modal);
+        } else if (clock->elapsed() > 5000) {
+            poll->stop();
+            poll->deleteLater();
+            ADD_FAILURE() << "no modal dialog opened";
+        }
+    });
+    poll->start(5);
+}
+
+void AcceptMessageBox(QString* text, QString* title) {
+    AnswerModal([text, title](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr) << "the open dialog is not a message box";
+        if (text)
+            *text = box->text();
+        if (title)
+            *title = box->windowTitle();
+        box->accept();
+    });
+}
+
+void AnswerMessageBox(SeenBox* seen, bool byKey) {
+    AnswerModal([seen, byKey](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr) << "the open dialog is not a message box";
+        seen->text = box->text();
+        seen->title = box->windowTitle();
+        seen->icon = box->icon();
+        if (byKey)
+            QTest::keyClick(box, Qt::Key_Return);
+        else
+            box->button(QMessageBox::Ok)->click();
+    });
+}
+
+void AnswerInputBox(std::function<void(QInputDialog*)> answer) {
+    AnswerModal([answer = std::move(answer)](QWidget* modal) {
+        auto* dialog = qobject_cast<QInputDialog*>(modal);
+        ASSERT_NE(dialog, nullptr) << "the open dialog is not an input box";
+        answer(dialog);
+    });
+}
+
+StandingAnswer::StandingAnswer(std::function<void(QWidget*)> answer)
+    : poll_(std::make_unique<QTimer>()) {
+    ++standing;
+    QObject::connect(poll_.get(), &QTimer::timeout, [answer = std::move(answer)] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            Run(answer, modal);
+    });
+    poll_->start(1);
+}
+
+StandingAnswer::~StandingAnswer() {
+    --standing;
+}
