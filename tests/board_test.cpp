@@ -1,17 +1,16 @@
 #include "board/tiles.h"
 #include "board_support.h"
+#include "platform/qtaccess.h"
+#include "support/solver.h"
 
+#include <algorithm>
 #include <array>
-#include <bit>
-#include <cmath>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <random>
-#include <utility>
 #include <vector>
 
 namespace {
-
-using Pass = std::pair<int, int>; // (k, m) of one shuffle pass
 
 struct Board {
     std::vector<TileRec> tiles;
@@ -22,155 +21,16 @@ Board Current() {
     return {Tiles, HomeTiles};
 }
 
-constexpr int kStates = 362880; // 9!
-constexpr std::uint8_t kUnreached = 0xFF;
-
-using Cells = std::array<std::uint8_t, 9>; // entry standing at each cell
-
-int Rank(const Cells& cells) {
-    static constexpr int factorial[9] = {40320, 5040, 720, 120, 24, 6, 2, 1, 1};
-    const std::uint8_t* cell = cells.data();
-    int rank = 0;
-    unsigned used = 0;
-    for (int i = 0; i < 9; ++i) {
-        const unsigned bit = 1u << cell[i];
-        rank += (cell[i] - std::popcount(used & (bit - 1))) * factorial[i];
-        used |= bit;
-    }
-    return rank;
-}
-
-// Number of slides from home of every board with the given gap entry, by breadth-first search
-// from the home layout; computed once per gap entry.
-const std::vector<std::uint8_t>& SlideDistances(int gap) {
-    static std::array<std::vector<std::uint8_t>, 9> distances;
-    std::vector<std::uint8_t>& distance = distances[gap];
-    if (!distance.empty())
-        return distance;
-    distance.assign(kStates, kUnreached);
-    struct Reached {
-        Cells cells;
-        int gapCell;
-        std::uint8_t slides;
-    };
-    std::vector<Reached> queue;
-    queue.reserve(kStates / 2);
-    Cells home;
-    for (int n = 0; n < 9; ++n)
-        home[n] = static_cast<std::uint8_t>(n);
-    distance[Rank(home)] = 0;
-    queue.push_back({home, gap, 0});
-    for (std::size_t head = 0; head < queue.size(); ++head) {
-        const auto [cells, at, slides] = queue[head];
-        const std::uint8_t next = slides + 1;
-        const int column = at / 3, row = at % 3;
-        for (const int to : {at - 3, at + 3, at - 1, at + 1}) {
-            if (to < 0 || to > 8 || (to / 3 != column && to % 3 != row))
-                continue;
-            Cells slid = cells;
-            std::swap(slid[at], slid[to]);
-            std::uint8_t& seen = distance[Rank(slid)];
-            if (seen == kUnreached) {
-                seen = next;
-                queue.push_back({slid, to, next});
-            }
-        }
-    }
-    return distance;
-}
-
-// Slides needed to bring the board home, or -1 when no sequence of slides does.
-int SlidesFromHome(const std::vector<TileRec>& tiles) {
-    Cells cells{};
-    int gap = -1;
-    for (int i = 0; i < 9; ++i) {
-        cells[3 * (tiles[i].X / kCell) + tiles[i].Y / kCell] = static_cast<std::uint8_t>(i);
-        if (tiles[i].Number == 0)
-            gap = i;
-    }
-    const std::uint8_t distance = SlideDistances(gap)[Rank(cells)];
-    return distance == kUnreached ? -1 : distance;
-}
-
-// The generator values that make each pass draw the given k and m.
-std::vector<float> DrawsFor(const std::vector<Pass>& passes) {
-    std::vector<float> draws;
-    for (const auto& [k, m] : passes) {
-        draws.push_back(static_cast<float>((k - 0.5) / 8));
-        draws.push_back(static_cast<float>((m + 0.5) / 9));
-    }
-    return draws;
-}
-
-std::vector<Pass> PassesFor(const std::vector<float>& draws) {
-    std::vector<Pass> passes;
-    for (std::size_t i = 0; i + 1 < draws.size(); i += 2) {
-        passes.emplace_back(static_cast<int>(std::floor(static_cast<double>(draws[i]) * 8 + 1)),
-                            static_cast<int>(std::floor(static_cast<double>(draws[i + 1]) * 9)));
-    }
-    return passes;
-}
-
-// The board the eleven passes leave before any correction.
-Board Uncorrected(const std::vector<Pass>& passes) {
-    LayHomeBoard();
-    for (const auto& [k, m] : passes) {
-        const std::int16_t piece = static_cast<std::int16_t>(k);
-        std::int16_t gap = static_cast<std::int16_t>(m);
-        MoveTile(piece);
-        SetBlank(gap);
-    }
-    return Current();
-}
-
-void Supply(std::vector<float> draws) {
-    platform::SetRandomSource([draws = std::move(draws), next = std::size_t{0}]() mutable {
-        if (next == draws.size()) {
+// Hands the shuffle the draws in turn; fails on a draw beyond them.
+void Supply(std::vector<float> draws, std::size_t* used) {
+    *used = 0;
+    platform::SetRandomSource([draws = std::move(draws), used]() mutable {
+        if (*used == draws.size()) {
             ADD_FAILURE() << "the shuffle drew more than " << draws.size() << " values";
             return 0.0f;
         }
-        return draws[next++];
+        return draws[(*used)++];
     });
-}
-
-void ShuffleHomeBoard(std::vector<float> draws) {
-    LayHomeBoard();
-    Supply(std::move(draws));
-    ShuffleBoard();
-}
-
-// True when the boards differ only in that two ordinary pieces have exchanged cells.
-bool TwoPiecesExchanged(const std::vector<TileRec>& a, const std::vector<TileRec>& b) {
-    std::vector<int> differing;
-    for (int i = 0; i < 9; ++i) {
-        if (!SameRecord(a[i], b[i]))
-            differing.push_back(i);
-    }
-    if (differing.size() != 2)
-        return false;
-    const int i = differing[0], j = differing[1];
-    return a[i].Number != 0 && a[j].Number != 0 && a[i].Number == b[i].Number &&
-           a[j].Number == b[j].Number && a[i].X == b[j].X && a[i].Y == b[j].Y && a[j].X == b[i].X &&
-           a[j].Y == b[i].Y;
-}
-
-// The shuffle leaves a winnable board untouched unless it is solved, mends an unwinnable one by
-// exchanging two ordinary pieces, and makes one slide away from a board left home.
-void ExpectCorrectionOf(const Board& raw) {
-    ASSERT_TRUE(InvariantsHold());
-    EXPECT_TRUE(SameBoard(HomeTiles, raw.home));
-    const int before = SlidesFromHome(raw.tiles);
-    const int after = SlidesFromHome(Tiles);
-    EXPECT_GT(after, 0) << "the board is not winnable or already won";
-    EXPECT_EQ(IsSolved(), platform::kFalse);
-    if (before > 0) {
-        EXPECT_TRUE(SameBoard(Tiles, raw.tiles));
-    } else if (before == 0) {
-        EXPECT_EQ(after, 1);
-    } else {
-        EXPECT_TRUE(TwoPiecesExchanged(raw.tiles, Tiles) ||
-                    (after == 1 && TwoPiecesExchanged(raw.tiles, raw.home)));
-    }
 }
 
 class BoardTest : public ::testing::Test {
@@ -196,19 +56,6 @@ TEST_F(BoardTest, InitBoardBuildsNineEntriesAfreshAroundTheHomeLayout) {
     EXPECT_TRUE(InvariantsHold());
 }
 
-TEST_F(BoardTest, AllZeroDrawsLeaveTheBoardOneSlideFromHome) {
-    LayHomeBoard();
-    std::vector<TileRec> expected = Tiles;
-    std::swap(expected[0].Y, expected[1].Y); // piece 1 at the top-left cell, the gap below it
-    ShuffleHomeBoard(std::vector<float>(22, 0.0f));
-
-    EXPECT_TRUE(SameBoard(Tiles, expected));
-    EXPECT_EQ(FindBlank(), 0);
-    const std::int16_t piece = 1;
-    MoveTile(piece);
-    EXPECT_EQ(IsSolved(), platform::kTrue);
-}
-
 TEST_F(BoardTest, FindBlankFindsTheGapOrFallsBackToZero) {
     LayHomeBoard();
     EXPECT_EQ(FindBlank(), 0);
@@ -227,10 +74,10 @@ TEST_F(BoardTest, MoveTileOfTheGapItselfChangesNothing) {
     MoveTile(piece);
     const Board before = Current();
     const std::int16_t gap = FindBlank();
+    ASSERT_EQ(gap, 0);
     MoveTile(gap);
     EXPECT_TRUE(SameBoard(Tiles, before.tiles));
     EXPECT_TRUE(SameBoard(HomeTiles, before.home));
-    EXPECT_EQ(gap, 0);
 }
 
 TEST_F(BoardTest, MoveTileExchangesWithAPieceTwoCellsAway) {
@@ -238,7 +85,6 @@ TEST_F(BoardTest, MoveTileExchangesWithAPieceTwoCellsAway) {
     const Board before = Current();
     const std::int16_t piece = 6; // two columns right of the gap
     MoveTile(piece);
-    EXPECT_EQ(piece, 6);
     for (int i = 0; i < 9; ++i) {
         const int from = i == 0 ? 6 : i == 6 ? 0 : i;
         EXPECT_EQ(Tiles[i].X, before.tiles[from].X) << i;
@@ -307,62 +153,125 @@ TEST_F(BoardTest, IsSolvedExactlyWhenEveryEntryIsHome) {
     EXPECT_EQ(IsSolved(), platform::kTrue);
 }
 
-TEST_F(BoardTest, LargestDrawGivesEightInDoublePrecision) {
-    const float largest = 0.99999994f;
-    ASSERT_EQ(largest * 8.0f + 1.0f, 9.0f); // what single precision would draw
-    const std::vector<float> draws(22, largest);
-    ASSERT_EQ(PassesFor(draws), std::vector<Pass>(11, Pass{8, 8}));
-    const Board raw = Uncorrected(std::vector<Pass>(11, Pass{8, 8}));
-    ShuffleHomeBoard(draws);
-    ExpectCorrectionOf(raw);
-    EXPECT_EQ(FindBlank(), 8);
+// Eleven passes of two draws each: k = floor(8 r + 1) exchanges entry k with the gap, then
+// m = floor(9 r) becomes the gap. A board that slides cannot bring home has two ordinary pieces
+// exchanged, the first two entries that are not the gap; one left at home gets one slide.
+struct ShuffleCase {
+    const char* name;
+    std::vector<float> draws;
+    std::array<int, 9> cells; // the cell (3 * column + row) that each entry ends at
+    int gap;
+};
+
+const ShuffleCase kShuffles[] = {
+    // k = 1, m = 0 every pass: entries 0 and 1 exchanged eleven times, one slide from home.
+    {.name = "AllZero",
+     .draws = std::vector<float>(22, 0.0f),
+     .cells = {1, 0, 2, 3, 4, 5, 6, 7, 8},
+     .gap = 0},
+    // k = 4, m = 4: the gap (entry 4) at the top-left cell and piece 0 in the centre, which
+    // slides cannot bring home; pieces 0 and 1 are exchanged.
+    {.name = "AllPointFourFive",
+     .draws = std::vector<float>(22, 0.45f),
+     .cells = {1, 4, 2, 3, 0, 5, 6, 7, 8},
+     .gap = 4},
+    // k = 8, m = 8, in double precision; in single precision 8 r + 1 rounds up to 9. The gap
+    // (entry 8) at the top-left cell, piece 0 at the bottom-right; pieces 0 and 1 exchanged.
+    {.name = "LargestDraw",
+     .draws = std::vector<float>(22, 0.99999994f),
+     .cells = {1, 8, 2, 3, 4, 5, 6, 7, 0},
+     .gap = 8},
+    // (1, 0), (1, 2), then (2, 2) nine times: every piece home with entry 2 the gap, which
+    // the first piece beside it then slides into.
+    {.name = "EndsAtHome",
+     .draws = {0.05f, 0.05f, 0.05f, 0.25f, 0.15f, 0.25f, 0.15f, 0.25f, 0.15f, 0.25f, 0.15f,
+               0.25f, 0.15f, 0.25f, 0.15f, 0.25f, 0.15f, 0.25f, 0.15f, 0.25f, 0.15f, 0.25f},
+     .cells = {0, 2, 1, 3, 4, 5, 6, 7, 8},
+     .gap = 2},
+    // (5, 1) (2, 2) (8, 4) (1, 6) (6, 3) (3, 8) (7, 0) (4, 5) (2, 7) (8, 1) (6, 4): a board
+    // that slides can bring home, left as it is.
+    {.name = "WinnableMix",
+     .draws = {0.55f, 0.15f, 0.15f, 0.25f, 0.9f, 0.45f, 0.05f, 0.7f, 0.65f, 0.35f, 0.3f,
+               0.9f,  0.8f,  0.05f, 0.4f,  0.6f, 0.15f, 0.8f,  0.9f, 0.15f, 0.65f, 0.45f},
+     .cells = {2, 6, 0, 3, 5, 8, 4, 7, 1},
+     .gap = 4},
+    // (3, 5) (7, 1) (2, 8) (6, 0) (4, 4) (8, 2) (1, 7) (5, 3) (2, 6) (7, 7) (3, 0): one that
+    // they cannot; pieces 1 and 2 are exchanged, the gap being entry 0.
+    {.name = "UnwinnableMix",
+     .draws = {0.3f,  0.6f,  0.8f, 0.15f, 0.15f, 0.9f,  0.65f, 0.05f, 0.4f, 0.45f, 0.9f,
+               0.25f, 0.05f, 0.8f, 0.55f, 0.35f, 0.15f, 0.7f,  0.8f,  0.8f, 0.3f,  0.05f},
+     .cells = {4, 0, 1, 8, 6, 5, 7, 2, 3},
+     .gap = 0},
+};
+
+void PrintTo(const ShuffleCase& c, std::ostream* out) {
+    *out << c.name;
 }
 
-TEST_F(BoardTest, UnwinnableShuffleIsCorrectedIntoAWinnableOne) {
-    const std::vector<float> draws(22, 0.45f);
-    ASSERT_EQ(PassesFor(draws), std::vector<Pass>(11, Pass{4, 4}));
-    const Board raw = Uncorrected(PassesFor(draws));
-    ASSERT_EQ(SlidesFromHome(raw.tiles), -1);
-    ShuffleHomeBoard(draws);
-    ExpectCorrectionOf(raw);
-    EXPECT_TRUE(TwoPiecesExchanged(raw.tiles, Tiles));
+class ShuffleTest : public BoardTest, public ::testing::WithParamInterface<ShuffleCase> {};
+
+TEST_P(ShuffleTest, DrawsGiveTheirBoard) {
+    const ShuffleCase& c = GetParam();
+    LayHomeBoard();
+    const std::vector<TileRec> home = HomeTiles;
+    std::size_t used = 0;
+    Supply(c.draws, &used);
+
+    ShuffleBoard();
+
+    EXPECT_EQ(used, c.draws.size());
+    ASSERT_TRUE(InvariantsHold());
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(CellOf(i), c.cells[i]) << "entry " << i;
+    EXPECT_EQ(FindBlank(), c.gap);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_TRUE(SameCell(HomeTiles[i], home[i])) << "home of entry " << i;
+    EXPECT_GT(SlidesFromHome(Tiles), 0) << "the board is not winnable or already won";
+    EXPECT_EQ(IsSolved(), platform::kFalse);
 }
 
-TEST_F(BoardTest, ShuffleThatEndsHomeIsLeftUnsolved) {
-    std::vector<Pass> passes = {{1, 0}, {1, 2}};
-    passes.insert(passes.end(), 9, Pass{2, 2});
-    const Board raw = Uncorrected(passes);
-    ASSERT_EQ(SlidesFromHome(raw.tiles), 0);
-    ShuffleHomeBoard(DrawsFor(passes));
-    ExpectCorrectionOf(raw);
-    EXPECT_EQ(FindBlank(), 2);
-}
+INSTANTIATE_TEST_SUITE_P(Board, ShuffleTest, ::testing::ValuesIn(kShuffles),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(BoardTest, SeededShufflesAlwaysLeaveAWinnableUnsolvedGame) {
-    int leftAlone = 0, mended = 0;
+    std::array<int, 9> gaps{};
+    int farthest = 0;
     for (const unsigned seed : {1u, 2u, 3u}) {
         std::mt19937 generator(seed);
-        std::vector<float> drawn;
+        int draws = 0;
         platform::SetRandomSource([&] {
-            drawn.push_back(static_cast<float>(generator() >> 8) / 16777216.0f);
-            return drawn.back();
+            ++draws;
+            return static_cast<float>(generator() >> 8) / 16777216.0f;
         });
         for (int game = 0; game < 1000; ++game) {
-            drawn.clear();
+            draws = 0;
             InitBoard();
-            const Board shuffled = Current();
-            ASSERT_EQ(drawn.size(), 22u);
-            const Board raw = Uncorrected(PassesFor(drawn));
-            Tiles = shuffled.tiles;
-            HomeTiles = shuffled.home;
-            ExpectCorrectionOf(raw);
-            if (HasFailure())
-                return;
-            ++(SameBoard(shuffled.tiles, raw.tiles) ? leftAlone : mended);
+            ASSERT_EQ(draws, 22);
+            ASSERT_TRUE(InvariantsHold());
+            const int slides = SlidesFromHome(Tiles);
+            ASSERT_GT(slides, 0) << "game " << game << " of seed " << seed;
+            ASSERT_EQ(IsSolved(), platform::kFalse);
+            ++gaps[FindBlank()];
+            farthest = std::max(farthest, slides);
         }
     }
-    EXPECT_GT(leftAlone, 0);
-    EXPECT_GT(mended, 0);
+    // Any piece can be the gap, and the boards are well scrambled.
+    for (int n = 0; n < 9; ++n)
+        EXPECT_GT(gaps[n], 0) << "entry " << n << " was never the gap";
+    EXPECT_GE(farthest, 24);
+}
+
+// Every game reseeds the generator: fresh starts, each from the generator's starting state,
+// do not all give the same board. Without the reseed they all would.
+TEST_F(BoardTest, EveryFreshStartShufflesFromANewSeed) {
+    std::vector<std::vector<TileRec>> boards;
+    for (int start = 0; start < 8; ++start) {
+        platform::ResetProgramState();
+        InitBoard();
+        boards.push_back(Tiles);
+    }
+    EXPECT_FALSE(std::all_of(boards.begin(), boards.end(),
+                             [&](const auto& board) { return SameBoard(board, boards.front()); }));
 }
 
 } // namespace

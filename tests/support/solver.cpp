@@ -1,0 +1,122 @@
+#include "solver.h"
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <utility>
+
+namespace {
+
+constexpr int kCell = 80;
+constexpr int kStates = 362880; // 9!
+constexpr std::uint8_t kUnreached = 0xFF;
+
+using Cells = std::array<std::uint8_t, 9>; // entry standing at each cell
+
+int Rank(const Cells& cells) {
+    static constexpr int factorial[9] = {40320, 5040, 720, 120, 24, 6, 2, 1, 1};
+    int rank = 0;
+    unsigned used = 0;
+    for (int i = 0; i < 9; ++i) {
+        const unsigned bit = 1u << cells[i];
+        rank += (cells[i] - std::popcount(used & (bit - 1))) * factorial[i];
+        used |= bit;
+    }
+    return rank;
+}
+
+// The cells that share an edge with the cell.
+std::vector<int> Neighbours(int cell) {
+    std::vector<int> found;
+    const int column = cell / 3, row = cell % 3;
+    for (const int to : {cell - 3, cell + 3, cell - 1, cell + 1}) {
+        if (to >= 0 && to <= 8 && (to / 3 == column || to % 3 == row))
+            found.push_back(to);
+    }
+    return found;
+}
+
+// Slides from home of every board with the given gap entry; computed once per gap entry.
+const std::vector<std::uint8_t>& SlideDistances(int gap) {
+    static std::array<std::vector<std::uint8_t>, 9> distances;
+    std::vector<std::uint8_t>& distance = distances[gap];
+    if (!distance.empty())
+        return distance;
+    distance.assign(kStates, kUnreached);
+    struct Reached {
+        Cells cells;
+        int gapCell;
+        std::uint8_t slides;
+    };
+    std::vector<Reached> queue;
+    queue.reserve(kStates / 2);
+    Cells home;
+    for (int n = 0; n < 9; ++n)
+        home[n] = static_cast<std::uint8_t>(n);
+    distance[Rank(home)] = 0;
+    queue.push_back({home, gap, 0});
+    for (std::size_t head = 0; head < queue.size(); ++head) {
+        const auto [cells, at, slides] = queue[head];
+        for (const int to : Neighbours(at)) {
+            Cells slid = cells;
+            std::swap(slid[at], slid[to]);
+            std::uint8_t& seen = distance[Rank(slid)];
+            if (seen == kUnreached) {
+                seen = static_cast<std::uint8_t>(slides + 1);
+                queue.push_back({slid, to, seen});
+            }
+        }
+    }
+    return distance;
+}
+
+struct Position {
+    Cells cells;
+    int gap;     // the gap's entry
+    int gapCell; // the cell it stands at
+};
+
+Position PositionOf(const std::vector<TileRec>& tiles) {
+    Position position{};
+    for (int i = 0; i < 9; ++i) {
+        const int cell = 3 * (tiles[i].X / kCell) + tiles[i].Y / kCell;
+        position.cells[cell] = static_cast<std::uint8_t>(i);
+        if (tiles[i].Number == 0) {
+            position.gap = i;
+            position.gapCell = cell;
+        }
+    }
+    return position;
+}
+
+} // namespace
+
+int SlidesFromHome(const std::vector<TileRec>& tiles) {
+    const Position position = PositionOf(tiles);
+    const std::uint8_t distance = SlideDistances(position.gap)[Rank(position.cells)];
+    return distance == kUnreached ? -1 : distance;
+}
+
+std::optional<std::vector<int>> SolvingPresses(const std::vector<TileRec>& tiles) {
+    Position position = PositionOf(tiles);
+    const std::vector<std::uint8_t>& distance = SlideDistances(position.gap);
+    std::uint8_t left = distance[Rank(position.cells)];
+    if (left == kUnreached)
+        return std::nullopt;
+    std::vector<int> presses;
+    // Each step presses a neighbour of the gap whose slide comes one nearer home.
+    while (left > 0) {
+        for (const int to : Neighbours(position.gapCell)) {
+            Cells slid = position.cells;
+            std::swap(slid[position.gapCell], slid[to]);
+            if (distance[Rank(slid)] == left - 1) {
+                presses.push_back(to);
+                position.cells = slid;
+                position.gapCell = to;
+                --left;
+                break;
+            }
+        }
+    }
+    return presses;
+}
