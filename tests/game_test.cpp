@@ -11,8 +11,6 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QTest>
-#include <QtEndian>
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -113,16 +111,6 @@ bool SameBoard(const std::vector<TileRec>& a, const std::vector<TileRec>& b) {
     return true;
 }
 
-std::string Label(std::int32_t moves, std::int32_t best) {
-    return "# moves: " + std::to_string(moves) + "\r\nHighscore: " + std::to_string(best);
-}
-
-QByteArray LittleEndian(std::int32_t value) {
-    QByteArray bytes(4, '\0');
-    qToLittleEndian(value, bytes.data());
-    return bytes;
-}
-
 // Parameters of the tables below print as their names.
 template <class Case>
 requires requires(const Case& c) {
@@ -137,29 +125,10 @@ protected:
     GameTest() { frmMain = &form; }
 
     QString Highscore() const { return FilePath("hscore.txt"); }
-    QByteArray HighscoreBytes() const {
-        QFile file(Highscore());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-    std::int32_t StoredBest() const {
-        const QByteArray bytes = HighscoreBytes();
-        return bytes.size() < 4 ? 0 : qFromLittleEndian<std::int32_t>(bytes.constData());
-    }
-    void WriteHighscore(const QByteArray& bytes) const {
-        QFile file(Highscore());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-    // Dates the file back, so that any later write shows in its modification time.
-    std::filesystem::file_time_type AgeHighscore() const {
-        const std::filesystem::path path = Path("hscore.txt");
-        std::filesystem::last_write_time(path, std::filesystem::last_write_time(path) -
-                                                   std::chrono::hours(24));
-        return std::filesystem::last_write_time(path);
-    }
-    std::filesystem::file_time_type HighscoreTime() const {
-        return std::filesystem::last_write_time(Path("hscore.txt"));
-    }
+    QByteArray HighscoreBytes() const { return ReadFile(Highscore()); }
+    void WriteHighscore(const QByteArray& bytes) const { WriteFile(Highscore(), bytes); }
+    std::filesystem::file_time_type AgeHighscore() const { return AgeFile(Highscore()); }
+    std::filesystem::file_time_type HighscoreTime() const { return ModificationTime(Highscore()); }
 
     void UseDefaultPicture() const {
         ASSERT_TRUE(QFile::copy(PLAQUOR_DEFAULT_PICTURE, FilePath("puzzle.bmp")));
@@ -194,11 +163,7 @@ protected:
     }
     // Clicks "New Game"; answer gets the input box and must close it.
     void NewGame(std::function<void(QInputDialog*)> answer) {
-        AnswerModal([answer](QWidget* modal) {
-            auto* dialog = qobject_cast<QInputDialog*>(modal);
-            ASSERT_NE(dialog, nullptr);
-            answer(dialog);
-        });
+        AnswerInputBox(std::move(answer));
         ClickButton(form.cmdNewGame);
     }
 
@@ -268,7 +233,8 @@ protected:
 
 struct StartUpCase {
     const char* name;
-    std::optional<std::int32_t> best;
+    std::optional<std::int32_t> best; // none: no high-score file
+    const char* label;
 };
 
 class StartUpTest : public GameTest, public ::testing::WithParamInterface<StartUpCase> {};
@@ -282,7 +248,7 @@ TEST_P(StartUpTest, ShowsAShuffledBoardWithTheGapCoveredAndTheStoredBest) {
 
     EXPECT_FALSE(platform::HasEnded());
     EXPECT_TRUE(platform::WidgetOf(form)->isVisible());
-    EXPECT_EQ(form.lblMoves.Caption(), Label(0, GetParam().best.value_or(0)));
+    EXPECT_EQ(form.lblMoves.Caption(), GetParam().label);
     ASSERT_EQ(Tiles.size(), 9u);
     ASSERT_EQ(HomeTiles.size(), 9u);
     EXPECT_FALSE(IsSolved());
@@ -295,8 +261,12 @@ TEST_P(StartUpTest, ShowsAShuffledBoardWithTheGapCoveredAndTheStoredBest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Game, StartUpTest,
-                         ::testing::Values(StartUpCase{"NoHighscoreFile", std::nullopt},
-                                           StartUpCase{"StoredBest", 9}),
+                         ::testing::Values(StartUpCase{.name = "NoHighscoreFile",
+                                                       .best = std::nullopt,
+                                                       .label = "# moves: 0\r\nHighscore: 0"},
+                                           StartUpCase{.name = "StoredBest",
+                                                       .best = 9,
+                                                       .label = "# moves: 0\r\nHighscore: 9"}),
                          [](const auto& info) { return info.param.name; });
 
 struct BadPicture {
@@ -305,17 +275,13 @@ struct BadPicture {
 };
 
 const std::vector<BadPicture> kBadPictures = {
-    {"Missing", [](const QString&) {}},
-    {"NotABmp",
-     [](const QString& path) {
-         QFile file(path);
-         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-         file.write("not a picture at all");
-     }},
-    {"TooNarrow",
-     [](const QString& path) { WriteBmp(path, NinePiecePicture().copy(0, 0, 200, 240)); }},
-    {"TooLow",
-     [](const QString& path) { WriteBmp(path, NinePiecePicture().copy(0, 0, 240, 239)); }},
+    {.name = "Missing", .make = [](const QString&) {}},
+    {.name = "NotABmp",
+     .make = [](const QString& path) { WriteFile(path, "not a picture at all"); }},
+    {.name = "TooNarrow",
+     .make = [](const QString& path) { WriteBmp(path, NinePiecePicture().copy(0, 0, 200, 240)); }},
+    {.name = "TooLow",
+     .make = [](const QString& path) { WriteBmp(path, NinePiecePicture().copy(0, 0, 240, 239)); }},
 };
 
 class BadStartPictureTest : public GameTest, public ::testing::WithParamInterface<BadPicture> {};
@@ -360,7 +326,8 @@ struct WinCase {
     std::optional<std::int32_t> best; // none: no high-score file when the game is won
     std::int32_t earlier;             // slides before the winning one
     bool thumbnailShown;
-    bool stores;
+    bool stores;       // the total is written as the new best
+    const char* label; // the moves label after the win
 };
 
 class WinTest : public GameTest, public ::testing::WithParamInterface<WinCase> {};
@@ -410,25 +377,64 @@ TEST_P(WinTest, ShowsThePictureCongratulatesAndAppliesTheHighscoreRule) {
         EXPECT_EQ(form.cmdHint.Caption(), "Hide thumbnail");
         ExpectThumbnailOfPieces();
     }
-    const std::int32_t best = c.stores ? total : *c.best;
     EXPECT_EQ(HighscoreBytes(),
               c.stores ? LittleEndian(total) + (c.best ? kTail : QByteArray()) : before);
     if (time) {
         EXPECT_EQ(HighscoreTime() != *time, c.stores);
     }
-    EXPECT_EQ(form.lblMoves.Caption(), Label(total, best));
+    EXPECT_EQ(form.lblMoves.Caption(), c.label);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Game, WinTest,
-    ::testing::Values(WinCase{"LowerTotalIsStored", 20, 11, false, true},
-                      WinCase{"EqualTotalIsWrittenAgain", 20, 19, true, true},
-                      WinCase{"HigherTotalWritesNothing", 20, 24, false, false},
-                      WinCase{"ZeroBestTakesTheTotal", 0, 30, true, true},
-                      WinCase{"NegativeBestTakesTheTotal", -3, 40, false, true},
-                      WinCase{"NoFileTakesTheTotal", std::nullopt, 5, true, true},
-                      WinCase{"FirstSlideWinStoresOne", 20, 0, false, true}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Game, WinTest,
+                         ::testing::Values(WinCase{.name = "LowerTotalIsStored",
+                                                   .best = 20,
+                                                   .earlier = 11,
+                                                   .thumbnailShown = false,
+                                                   .stores = true,
+                                                   .label = "# moves: 12\r\nHighscore: 12"},
+                                           WinCase{.name = "EqualTotalIsWrittenAgain",
+                                                   .best = 20,
+                                                   .earlier = 19,
+                                                   .thumbnailShown = true,
+                                                   .stores = true,
+                                                   .label = "# moves: 20\r\nHighscore: 20"},
+                                           WinCase{.name = "HigherTotalWritesNothing",
+                                                   .best = 20,
+                                                   .earlier = 24,
+                                                   .thumbnailShown = false,
+                                                   .stores = false,
+                                                   .label = "# moves: 25\r\nHighscore: 20"},
+                                           WinCase{.name = "OneAboveTheBestWritesNothing",
+                                                   .best = 20,
+                                                   .earlier = 20,
+                                                   .thumbnailShown = true,
+                                                   .stores = false,
+                                                   .label = "# moves: 21\r\nHighscore: 20"},
+                                           WinCase{.name = "ZeroBestTakesTheTotal",
+                                                   .best = 0,
+                                                   .earlier = 30,
+                                                   .thumbnailShown = true,
+                                                   .stores = true,
+                                                   .label = "# moves: 31\r\nHighscore: 31"},
+                                           WinCase{.name = "NegativeBestTakesTheTotal",
+                                                   .best = -3,
+                                                   .earlier = 40,
+                                                   .thumbnailShown = false,
+                                                   .stores = true,
+                                                   .label = "# moves: 41\r\nHighscore: 41"},
+                                           WinCase{.name = "NoFileTakesTheTotal",
+                                                   .best = std::nullopt,
+                                                   .earlier = 5,
+                                                   .thumbnailShown = true,
+                                                   .stores = true,
+                                                   .label = "# moves: 6\r\nHighscore: 6"},
+                                           WinCase{.name = "FirstSlideWinStoresOne",
+                                                   .best = 20,
+                                                   .earlier = 0,
+                                                   .thumbnailShown = false,
+                                                   .stores = true,
+                                                   .label = "# moves: 1\r\nHighscore: 1"}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(GameTest, PressesAfterAWinChangeNothing) {
     UsePieces();
@@ -463,7 +469,7 @@ TEST_P(ButtonTest, APressBesideTheGapSlidesAndCounts) {
 
     EXPECT_TRUE(SameBoard(Tiles, expected));
     EXPECT_EQ(MoveCount, 1);
-    EXPECT_EQ(form.lblMoves.Caption(), Label(1, 0));
+    EXPECT_EQ(form.lblMoves.Caption(), "# moves: 1\r\nHighscore: 0");
     EXPECT_FALSE(Solved);
     ExpectCoverOnGap();
     ExpectBoardShown(picture, false);
@@ -486,7 +492,7 @@ TEST_F(GameTest, PressesBackAndForthCountEverySlide) {
 
     EXPECT_TRUE(SameBoard(Tiles, start));
     EXPECT_EQ(MoveCount, 2);
-    EXPECT_EQ(form.lblMoves.Caption(), Label(2, 0));
+    EXPECT_EQ(form.lblMoves.Caption(), "# moves: 2\r\nHighscore: 0");
 }
 
 struct IdlePress {
@@ -495,18 +501,20 @@ struct IdlePress {
 };
 
 const std::vector<IdlePress> kIdlePresses = {
-    {"OnTheGap",
-     [] {
-         return QPoint(GapCell().column * kCell + kCell / 2, GapCell().row * kCell + kCell / 2);
-     }},
-    {"FarFromTheGap",
-     [] {
-         const Cell gap = GapCell();
-         const Cell far{gap.column < 2 ? 2 : 0, gap.row < 2 ? 2 : 0};
-         return QPoint(far.column * kCell + kCell / 2, far.row * kCell + kCell / 2);
-     }},
-    {"RightOfTheBoard", [] { return QPoint(3 * kCell + 5, kCell + kCell / 2); }},
-    {"BelowTheBoard", [] { return QPoint(kCell + kCell / 2, 3 * kCell + 5); }},
+    {.name = "OnTheGap",
+     .point =
+         [] {
+             return QPoint(GapCell().column * kCell + kCell / 2, GapCell().row * kCell + kCell / 2);
+         }},
+    {.name = "FarFromTheGap",
+     .point =
+         [] {
+             const Cell gap = GapCell();
+             const Cell far{gap.column < 2 ? 2 : 0, gap.row < 2 ? 2 : 0};
+             return QPoint(far.column * kCell + kCell / 2, far.row * kCell + kCell / 2);
+         }},
+    {.name = "RightOfTheBoard", .point = [] { return QPoint(3 * kCell + 5, kCell + kCell / 2); }},
+    {.name = "BelowTheBoard", .point = [] { return QPoint(kCell + kCell / 2, 3 * kCell + 5); }},
 };
 
 class IdlePressTest : public GameTest, public ::testing::WithParamInterface<IdlePress> {};
@@ -541,12 +549,18 @@ TEST_F(GameTest, ThumbnailButtonDrawsAndClearsInTurn) {
     EXPECT_TRUE(ThumbnailCleared());
 }
 
-class NewGameTest : public GameTest, public ::testing::WithParamInterface<bool> {};
+struct NewGameCase {
+    const char* name;
+    bool afterWin;     // the game before was won by its first slide, else it had one slide
+    const char* label; // after the first slide of the new game
+};
+
+class NewGameTest : public GameTest, public ::testing::WithParamInterface<NewGameCase> {};
 
 TEST_P(NewGameTest, EnterOnTheDefaultStartsAFreshGame) {
     UsePieces();
     StartUp();
-    if (GetParam())
+    if (GetParam().afterWin)
         Win(OneSlideFromHome());
     else
         Press(NonWinningNeighbour());
@@ -578,12 +592,17 @@ TEST_P(NewGameTest, EnterOnTheDefaultStartsAFreshGame) {
     const std::vector<TileRec> expected = AfterSlide(cell);
     Press(cell);
     EXPECT_TRUE(SameBoard(Tiles, expected));
-    EXPECT_EQ(form.lblMoves.Caption(), Label(1, StoredBest()));
+    EXPECT_EQ(form.lblMoves.Caption(), GetParam().label);
 }
 
-INSTANTIATE_TEST_SUITE_P(Game, NewGameTest, ::testing::Bool(), [](const auto& info) {
-    return info.param ? "AfterAWin" : "WhilePlaying";
-});
+INSTANTIATE_TEST_SUITE_P(Game, NewGameTest,
+                         ::testing::Values(NewGameCase{.name = "WhilePlaying",
+                                                       .afterWin = false,
+                                                       .label = "# moves: 1\r\nHighscore: 0"},
+                                           NewGameCase{.name = "AfterAWin",
+                                                       .afterWin = true,
+                                                       .label = "# moves: 1\r\nHighscore: 1"}),
+                         [](const auto& info) { return info.param.name; });
 
 struct NoAnswer {
     const char* name;
@@ -619,12 +638,14 @@ TEST_P(NoAnswerTest, HidesTheThumbnailAndTheGameGoesOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Game, NoAnswerTest,
-                         ::testing::Values(NoAnswer{"Cancel", [](QInputDialog* d) { d->reject(); }},
-                                           NoAnswer{"EmptiedField",
-                                                    [](QInputDialog* d) {
-                                                        d->setTextValue("");
-                                                        d->accept();
-                                                    }}),
+                         ::testing::Values(NoAnswer{.name = "Cancel",
+                                                    .answer = [](QInputDialog* d) { d->reject(); }},
+                                           NoAnswer{.name = "EmptiedField",
+                                                    .answer =
+                                                        [](QInputDialog* d) {
+                                                            d->setTextValue("");
+                                                            d->accept();
+                                                        }}),
                          [](const auto& info) { return info.param.name; });
 
 class BadNewPictureTest : public GameTest, public ::testing::WithParamInterface<BadPicture> {};
@@ -675,11 +696,14 @@ TEST_P(EndingTest, UnloadsReleasesAndEndsTheProgram) {
 
 INSTANTIATE_TEST_SUITE_P(
     Game, EndingTest,
-    ::testing::Values(Ending{"Quit",
-                             [](FrmMain& form) {
-                                 QTest::mouseClick(platform::WidgetOf(form.cmdEnd), Qt::LeftButton);
-                             }},
-                      Ending{"CloseBox", [](FrmMain& form) { platform::WidgetOf(form)->close(); }}),
+    ::testing::Values(Ending{.name = "Quit",
+                             .end =
+                                 [](FrmMain& form) {
+                                     QTest::mouseClick(platform::WidgetOf(form.cmdEnd),
+                                                       Qt::LeftButton);
+                                 }},
+                      Ending{.name = "CloseBox",
+                             .end = [](FrmMain& form) { platform::WidgetOf(form)->close(); }}),
     [](const auto& info) { return info.param.name; });
 
 struct Overflow {
@@ -698,23 +722,15 @@ TEST_P(OverflowTest, EndsTheProgramThroughTheErrorReport) {
     const std::string label = form.lblMoves.Caption();
     const QByteArray stored = HighscoreBytes();
 
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    const auto answerError = [&icon] {
-        AnswerModal([&icon](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            ASSERT_NE(box, nullptr);
-            icon = box->icon();
-            box->accept();
-        });
-    };
+    SeenBox error;
     if (GetParam().winning) {
-        Win(cell, [&](QMessageBox*) { answerError(); });
+        Win(cell, [&](QMessageBox*) { AnswerMessageBox(&error); });
     } else {
-        answerError();
+        AnswerMessageBox(&error);
         Press(cell);
     }
 
-    EXPECT_EQ(icon, QMessageBox::Critical);
+    EXPECT_EQ(error.icon, QMessageBox::Critical);
     EXPECT_TRUE(platform::HasEnded());
     EXPECT_NE(platform::ExitStatus(), 0);
     EXPECT_EQ(MoveCount, std::numeric_limits<std::int32_t>::max());
@@ -723,8 +739,8 @@ TEST_P(OverflowTest, EndsTheProgramThroughTheErrorReport) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Game, OverflowTest,
-                         ::testing::Values(Overflow{"OnASlide", false},
-                                           Overflow{"OnTheWinningTotal", true}),
+                         ::testing::Values(Overflow{.name = "OnASlide", .winning = false},
+                                           Overflow{.name = "OnTheWinningTotal", .winning = true}),
                          [](const auto& info) { return info.param.name; });
 
 } // namespace

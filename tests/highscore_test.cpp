@@ -49,11 +49,7 @@ protected:
         return file.readAll();
     }
 
-    void WriteScoreFile(const QByteArray& bytes) const {
-        QFile file(ScorePath());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(bytes), bytes.size());
-    }
+    void WriteScoreFile(const QByteArray& bytes) const { WriteFile(ScorePath(), bytes); }
 
     // Lays out the application directory, then makes sure the current user really meets the
     // permissions it was given: root ignores them, so a root process becomes nobody.
@@ -112,8 +108,10 @@ struct StartCase {
     const char* name;
     Place place;
     QByteArray bytes;
-    // The value the start-up reads, or none when the start-up ends the program.
+    // The value the start-up reads and the label it shows, or none when the start-up ends
+    // the program.
     std::optional<std::int32_t> value;
+    const char* label;
 };
 
 void PrintTo(const StartCase& c, std::ostream* out) {
@@ -145,7 +143,7 @@ TEST_P(HighscoreStartTest, StartUpShowsTheStoredBest) {
         return;
     }
     ASSERT_FALSE(HasEnded());
-    EXPECT_EQ(form.lblMoves.Caption(), MovesLabelText(0, *c.value));
+    EXPECT_EQ(form.lblMoves.Caption(), c.label);
     EXPECT_EQ(GetHighscore(), *c.value);
     // Reading writes nothing: a missing file is left empty, any other exactly as it was.
     EXPECT_EQ(ScoreBytes(), before.value_or(QByteArray()));
@@ -153,17 +151,61 @@ TEST_P(HighscoreStartTest, StartUpShowsTheStoredBest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, HighscoreStartTest,
-    ::testing::Values(
-        StartCase{"Missing", Place::Missing, {}, 0}, StartCase{"Empty", Place::File, {}, 0},
-        StartCase{"FourBytes", Place::File, QByteArray("\x07\x00\x00\x00", 4), 7},
-        StartCase{"LongerFile", Place::File, QByteArray("\x05\x01\x00\x00\xaa\xbb\xcc", 7), 261},
-        StartCase{"AllOnes", Place::File, QByteArray("\xff\xff\xff\xff", 4), -1},
-        StartCase{"OneByte", Place::File, QByteArray("\x2a", 1), 0x2a},
-        StartCase{"TwoBytes", Place::File, QByteArray("\x34\x12", 2), 0x1234},
-        StartCase{"ThreeBytes", Place::File, QByteArray("\x56\x34\xf2", 3), 0xf23456},
-        StartCase{"ReadOnly", Place::ReadOnlyFile, QByteArray("\x09\x00\x00\x00", 4), 9},
-        StartCase{"Directory", Place::Directory, {}, std::nullopt},
-        StartCase{"MissingInUnwritableDir", Place::MissingInUnwritableDir, {}, std::nullopt}),
+    ::testing::Values(StartCase{.name = "Missing",
+                                .place = Place::Missing,
+                                .bytes = {},
+                                .value = 0,
+                                .label = "# moves: 0\r\nHighscore: 0"},
+                      StartCase{.name = "Empty",
+                                .place = Place::File,
+                                .bytes = {},
+                                .value = 0,
+                                .label = "# moves: 0\r\nHighscore: 0"},
+                      StartCase{.name = "FourBytes",
+                                .place = Place::File,
+                                .bytes = QByteArray("\x07\x00\x00\x00", 4),
+                                .value = 7,
+                                .label = "# moves: 0\r\nHighscore: 7"},
+                      StartCase{.name = "LongerFile",
+                                .place = Place::File,
+                                .bytes = QByteArray("\x05\x01\x00\x00\xaa\xbb\xcc", 7),
+                                .value = 261,
+                                .label = "# moves: 0\r\nHighscore: 261"},
+                      StartCase{.name = "AllOnes",
+                                .place = Place::File,
+                                .bytes = QByteArray("\xff\xff\xff\xff", 4),
+                                .value = -1,
+                                .label = "# moves: 0\r\nHighscore: -1"},
+                      StartCase{.name = "OneByte",
+                                .place = Place::File,
+                                .bytes = QByteArray("\x2a", 1),
+                                .value = 0x2a,
+                                .label = "# moves: 0\r\nHighscore: 42"},
+                      StartCase{.name = "TwoBytes",
+                                .place = Place::File,
+                                .bytes = QByteArray("\x34\x12", 2),
+                                .value = 0x1234,
+                                .label = "# moves: 0\r\nHighscore: 4660"},
+                      StartCase{.name = "ThreeBytes",
+                                .place = Place::File,
+                                .bytes = QByteArray("\x56\x34\xf2", 3),
+                                .value = 0xf23456,
+                                .label = "# moves: 0\r\nHighscore: 15873110"},
+                      StartCase{.name = "ReadOnly",
+                                .place = Place::ReadOnlyFile,
+                                .bytes = QByteArray("\x09\x00\x00\x00", 4),
+                                .value = 9,
+                                .label = "# moves: 0\r\nHighscore: 9"},
+                      StartCase{.name = "Directory",
+                                .place = Place::Directory,
+                                .bytes = {},
+                                .value = std::nullopt,
+                                .label = nullptr},
+                      StartCase{.name = "MissingInUnwritableDir",
+                                .place = Place::MissingInUnwritableDir,
+                                .bytes = {},
+                                .value = std::nullopt,
+                                .label = nullptr}),
     [](const ::testing::TestParamInfo<StartCase>& info) { return info.param.name; });
 
 TEST_F(HighscoreTest, AFifoInPlaceOfTheFileEndsTheProgramInsteadOfBlockingIt) {
@@ -189,12 +231,28 @@ TEST_F(HighscoreTest, SaveWritesTheFirstFourBytesAndResetsTheLabel) {
         std::optional<QByteArray> before;
         std::int32_t score;
         QByteArray after;
+        const char* label;
     } cases[] = {
-        {"short", QByteArray("\x01", 1), 23, QByteArray("\x17\x00\x00\x00", 4)},
-        {"longer", QByteArray("\x63\x00\x00\x00\x01\x02\x03", 7), 23,
-         QByteArray("\x17\x00\x00\x00\x01\x02\x03", 7)},
-        {"negative", QByteArray("\x05\x00\x00\x00", 4), -2, QByteArray("\xfe\xff\xff\xff", 4)},
-        {"missing", std::nullopt, 23, QByteArray("\x17\x00\x00\x00", 4)},
+        {.name = "short",
+         .before = QByteArray("\x01", 1),
+         .score = 23,
+         .after = QByteArray("\x17\x00\x00\x00", 4),
+         .label = "# moves: 0\r\nHighscore: 23"},
+        {.name = "longer",
+         .before = QByteArray("\x63\x00\x00\x00\x01\x02\x03", 7),
+         .score = 23,
+         .after = QByteArray("\x17\x00\x00\x00\x01\x02\x03", 7),
+         .label = "# moves: 0\r\nHighscore: 23"},
+        {.name = "negative",
+         .before = QByteArray("\x05\x00\x00\x00", 4),
+         .score = -2,
+         .after = QByteArray("\xfe\xff\xff\xff", 4),
+         .label = "# moves: 0\r\nHighscore: -2"},
+        {.name = "missing",
+         .before = std::nullopt,
+         .score = 23,
+         .after = QByteArray("\x17\x00\x00\x00", 4),
+         .label = "# moves: 0\r\nHighscore: 23"},
     };
     FrmMain form;
     frmMain = &form;
@@ -204,15 +262,14 @@ TEST_F(HighscoreTest, SaveWritesTheFirstFourBytesAndResetsTheLabel) {
         if (c.before) {
             ASSERT_NO_FATAL_FAILURE(WriteScoreFile(*c.before));
         }
-        form.lblMoves.SetCaption(MovesLabelText(12, 99));
+        form.lblMoves.SetCaption("# moves: 12\r\nHighscore: 99");
 
         SaveHighscore(c.score);
 
         EXPECT_EQ(ScoreBytes(), c.after);
-        EXPECT_EQ(form.lblMoves.Caption(), MovesLabelText(0, c.score));
+        EXPECT_EQ(form.lblMoves.Caption(), c.label);
         EXPECT_EQ(GetHighscore(), c.score);
     }
-    EXPECT_EQ(form.lblMoves.Caption(), "# moves: 0\r\nHighscore: 23");
 }
 
 TEST_F(HighscoreTest, SaveToAReadOnlyFileEndsTheProgram) {

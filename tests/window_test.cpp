@@ -149,7 +149,7 @@ TEST_F(WindowTest, TheMovesLabelShowsTwoLinesAboveTheThumbnailBox) {
     auto* label = qobject_cast<QLabel*>(platform::WidgetOf(form.lblMoves));
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(QFontInfo(label->font()).family(), QApplication::font().family());
-    EXPECT_EQ(form.lblMoves.Caption(), MovesLabelText(0, 0));
+    EXPECT_EQ(form.lblMoves.Caption(), "# moves: 0\r\nHighscore: 0");
     const QStringList lines = label->text().split('\n');
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0], "# moves: 0");

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace {
 QString highscorePath;
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             "the first four bytes hold the saved value");
     Require(saved.sliced(4) == contents.mid(4), "the bytes after the fourth are kept");
     Require(GetHighscore() == score, "the saved value reads back");
-    Require(frmMain->lblMoves.Caption() == MovesLabelText(0, score),
+    Require(frmMain->lblMoves.Caption() == "# moves: 0\r\nHighscore: " + std::to_string(score),
             "the label shows the saved value");
     return 0;
 }

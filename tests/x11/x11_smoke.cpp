@@ -87,7 +87,7 @@ TEST_F(X11Smoke, StartsShowsTheBoardSlidesAPieceAndQuits) {
     ClickAt(window, CentreOf(Tiles[neighbour]));
     EXPECT_TRUE(QTest::qWaitFor([&] { return Tiles[neighbour].X == gapCell.X; }, 5000));
     EXPECT_EQ(Tiles[gap].Y, gapCell.Y);
-    EXPECT_EQ(form.lblMoves.Caption(), MovesLabelText(1, 0));
+    EXPECT_EQ(form.lblMoves.Caption(), "# moves: 1\r\nHighscore: 0");
 
     ClickAt(platform::WidgetOf(form.cmdEnd), platform::WidgetOf(form.cmdEnd)->rect().center());
     EXPECT_TRUE(QTest::qWaitFor([] { return platform::HasEnded(); }, 5000));
