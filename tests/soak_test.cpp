@@ -1,5 +1,6 @@
 // A long game on the real window: many random presses anywhere in the client area with any
-// mouse button, and many new games, after which nothing has leaked or drifted.
+// mouse button, and many new games, some of them steered to a win by the solver, after which
+// nothing has leaked or drifted and the best score has moved only with real wins.
 #include "app/frmMain.h"
 #include "app/game.h"
 #include "board/tiles.h"
@@ -7,15 +8,15 @@
 #include "platform/gdi.h"
 #include "platform/qtaccess.h"
 #include "platform/toolkit.h"
+#include "support/solver.h"
 #include "support/testkit.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QTest>
-#include <QTimer>
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -23,47 +24,86 @@ namespace {
 
 constexpr int kPresses = 100000;
 constexpr int kNewGames = 200;
+// Every tenth game ends in a win; the one halfway is won at once, with a total lower than any
+// steered win after it.
+constexpr int kSteerEvery = 10;
+constexpr int kQuickGame = kNewGames / 2 - 1;
+constexpr int kSteeredGames = kNewGames / kSteerEvery;
+// More slides than any board needs, so that a win after the quick one cannot beat it.
+constexpr int kLongestSolution = 31;
 
-class SoakTest : public AppDirTest {};
+class SoakTest : public AppDirTest {
+protected:
+    void PressCell(int cell) {
+        QTest::mouseClick(
+            platform::WidgetOf(form), Qt::LeftButton, {},
+            QPoint(kCell * HomeColumn(cell) + kCell / 2, kCell * HomeRow(cell) + kCell / 2));
+    }
 
-QByteArray ScoreBytes(std::int32_t value, const QByteArray& tail) {
-    const auto bits = static_cast<std::uint32_t>(value);
-    QByteArray bytes;
-    for (int shift = 0; shift < 32; shift += 8)
-        bytes.append(static_cast<char>((bits >> shift) & 0xFF));
-    return bytes + tail;
-}
+    // A cell beside the gap whose slide leaves the board unsolved.
+    int NonWinningNeighbour() const {
+        const int gap = CellOf(FindBlank());
+        for (const int cell : {gap - 3, gap + 3, gap - 1, gap + 1}) {
+            if (cell < 0 || cell > 8 || (cell / 3 != gap / 3 && cell % 3 != gap % 3))
+                continue;
+            std::vector<TileRec> slid = Tiles;
+            TileRec& piece = slid[EntryAt(HomeColumn(cell), HomeRow(cell))];
+            TileRec& hole = slid[FindBlank()];
+            std::swap(piece.X, hole.X);
+            std::swap(piece.Y, hole.Y);
+            if (SlidesFromHome(slid) != 0)
+                return cell;
+        }
+        ADD_FAILURE() << "every slide wins";
+        return gap;
+    }
 
-} // namespace
+    // Slides back and forth until the game has at least the given number of slides.
+    void SlideUntil(std::int32_t slides) {
+        while (MoveCount < slides && !HasFailure()) {
+            const int gap = CellOf(FindBlank());
+            PressCell(NonWinningNeighbour());
+            PressCell(gap);
+        }
+    }
 
-TEST_F(SoakTest, RandomPressesAndNewGamesKeepEverythingSound) {
-    ASSERT_TRUE(QFile::copy(PLAQUOR_DEFAULT_PICTURE, FilePath("puzzle.bmp")));
-    const std::int32_t startBest = 1000000;
-    const QByteArray tail("tail that stays");
-    {
-        QFile file(FilePath("hscore.txt"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(ScoreBytes(startBest, tail));
+    // Presses the cells that the solver gives, the last of which wins the game.
+    void SolveByPresses() {
+        const std::optional<std::vector<int>> presses = SolvingPresses(Tiles);
+        ASSERT_TRUE(presses.has_value()) << "the board cannot be brought home";
+        ASSERT_FALSE(presses->empty()) << "the board is home before a win";
+        for (const int cell : *presses)
+            PressCell(cell);
+        ASSERT_TRUE(Solved);
     }
 
     FrmMain form;
+};
+
+} // namespace
+
+TEST_F(SoakTest, RandomPressesNewGamesAndWinsKeepEverythingSound) {
+    ASSERT_TRUE(QFile::copy(PLAQUOR_DEFAULT_PICTURE, FilePath("puzzle.bmp")));
+    const std::int32_t startBest = 1000000;
+    const QByteArray tail("tail that stays");
+    WriteFile(FilePath("hscore.txt"), LittleEndian(startBest) + tail);
+
     frmMain = &form;
     platform::Start(form);
     ASSERT_FALSE(platform::HasEnded());
     const int liveAtStart = platform::LiveGdiObjects();
 
-    // Answers every congratulation that a random win opens, noting the game's total.
+    // Answers every congratulation, noting the game's total.
     std::vector<std::int32_t> winningTotals;
-    QTimer congratulations;
-    QObject::connect(&congratulations, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    const StandingAnswer congratulations([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        // The input box of a new game has an answer of its own.
         if (!box)
             return;
         EXPECT_EQ(box->text(), "Woohoo!! You did it!");
         winningTotals.push_back(MoveCount + 1);
         box->accept();
     });
-    congratulations.start(1);
 
     std::mt19937 random(20261222);
     std::uniform_int_distribution<int> xs(0, platform::WidgetOf(form)->width() - 1);
@@ -73,11 +113,18 @@ TEST_F(SoakTest, RandomPressesAndNewGamesKeepEverythingSound) {
     const QWidget* newGame = platform::WidgetOf(form.cmdNewGame);
     const QWidget* quit = platform::WidgetOf(form.cmdEnd);
 
-    std::int32_t slides = 0;
+    std::int32_t best = startBest;
     int allSlides = 0;
     int presses = 0;
+    int solvedGames = 0;
+    int lowered = 0;
+    int kept = 0;
     for (int game = 0; game < kNewGames; ++game) {
-        while (presses < (game + 1) * kPresses / kNewGames) {
+        SCOPED_TRACE(game);
+        const bool quick = game == kQuickGame;
+        const bool steered = game % kSteerEvery == kSteerEvery - 1;
+        std::int32_t slides = 0;
+        while (!quick && presses < (game + 1) * kPresses / kNewGames) {
             const QPoint at(xs(random), ys(random));
             QWidget* target = platform::WidgetOf(form)->childAt(at);
             // New games come in their own cycles below, and quitting would end the soak.
@@ -95,31 +142,41 @@ TEST_F(SoakTest, RandomPressesAndNewGamesKeepEverythingSound) {
         ASSERT_TRUE(InvariantsHold());
         ASSERT_EQ(MoveCount, slides);
         allSlides += slides;
+        const std::size_t winsBefore = winningTotals.size();
+        if (steered && !Solved) {
+            if (game > kQuickGame) {
+                ASSERT_NO_FATAL_FAILURE(SlideUntil(kLongestSolution + 1));
+            }
+            ASSERT_NO_FATAL_FAILURE(SolveByPresses());
+        }
+        solvedGames += Solved != platform::kFalse;
+        ASSERT_EQ(winningTotals.size(), winsBefore + (Solved ? 1 : 0));
+        if (winningTotals.size() > winsBefore) {
+            const std::int32_t total = winningTotals.back();
+            ++(total < best ? lowered : kept);
+            best = std::min(best, total);
+        }
+        // The best moves only with a win, and the bytes after it never.
+        ASSERT_EQ(ReadFile(FilePath("hscore.txt")), LittleEndian(best) + tail);
 
-        AnswerModal([](QWidget* modal) {
-            auto* dialog = qobject_cast<QInputDialog*>(modal);
-            ASSERT_NE(dialog, nullptr);
-            dialog->accept();
-        });
+        AnswerInputBox([](QInputDialog* dialog) { dialog->accept(); });
         QTest::mouseClick(platform::WidgetOf(form.cmdNewGame), Qt::LeftButton);
         ASSERT_FALSE(platform::HasEnded());
         ASSERT_EQ(MoveCount, 0);
-        slides = 0;
         ASSERT_EQ(platform::LiveGdiObjects(), liveAtStart);
     }
-    congratulations.stop();
     // The presses really played: a fair share of them slid a piece.
     EXPECT_GT(allSlides, kPresses / 50);
+    // Every steered game and any game that random presses happened to win, each congratulated
+    // once; wins before the quick one lowered the best, every one after it left it alone.
+    EXPECT_GE(solvedGames, kSteeredGames);
+    EXPECT_EQ(static_cast<int>(winningTotals.size()), solvedGames);
+    EXPECT_GE(lowered, 2);
+    EXPECT_GE(kept, (kNewGames - kQuickGame - 1) / kSteerEvery);
+    EXPECT_LE(best, kLongestSolution);
 
     EXPECT_TRUE(InvariantsHold());
     EXPECT_EQ(platform::LiveGdiObjects(), liveAtStart);
-    QFile file(FilePath("hscore.txt"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const std::int32_t best =
-        std::min(startBest, winningTotals.empty()
-                                ? startBest
-                                : *std::min_element(winningTotals.begin(), winningTotals.end()));
-    EXPECT_EQ(file.readAll(), ScoreBytes(best, tail));
 
     QTest::mouseClick(platform::WidgetOf(form.cmdEnd), Qt::LeftButton);
     EXPECT_TRUE(platform::HasEnded());

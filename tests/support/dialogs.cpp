@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -18,9 +19,8 @@ QObject& Answers() {
     return *answers;
 }
 
-// Answers being run, during which their dialog is still open, and standing answers.
+// Answers being run, during which their dialog is still open.
 int running = 0;
-int standing = 0;
 
 void Run(const std::function<void(QWidget*)>& answer, QWidget* modal) {
     ++running;
@@ -29,7 +29,7 @@ void Run(const std::function<void(QWidget*)>& answer, QWidget* modal) {
 }
 
 bool AnswerExpected() {
-    if (running > 0 || standing > 0)
+    if (running > 0)
         return true;
     for (const QTimer* poll : Answers().findChildren<QTimer*>(Qt::FindDirectChildrenOnly)) {
         if (poll->isActive())
@@ -50,10 +50,19 @@ QString TextOf(QWidget* modal) {
 
 void WatchForUnexpectedDialogs() {
     auto* watch = new QTimer(qApp);
-    QObject::connect(watch, &QTimer::timeout, [] {
+    // A dialog is failed when seen on two ticks in a row: a standing answer polls in between.
+    auto suspect = std::make_shared<QPointer<QWidget>>();
+    QObject::connect(watch, &QTimer::timeout, [suspect] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || AnswerExpected())
+        if (!modal || AnswerExpected()) {
+            *suspect = nullptr;
             return;
+        }
+        if (*suspect != modal) {
+            *suspect = modal;
+            return;
+        }
+        *suspect = nullptr;
         ADD_FAILURE() << "a dialog opened that the test does not answer: \""
                       << TextOf(modal).toStdString() << "\"";
         if (auto* dialog = qobject_cast<QDialog*>(modal))
@@ -127,7 +136,6 @@ void AnswerInputBox(std::function<void(QInputDialog*)> answer) {
 
 StandingAnswer::StandingAnswer(std::function<void(QWidget*)> answer)
     : poll_(std::make_unique<QTimer>()) {
-    ++standing;
     QObject::connect(poll_.get(), &QTimer::timeout, [answer = std::move(answer)] {
         if (QWidget* modal = QApplication::activeModalWidget())
             Run(answer, modal);
@@ -135,6 +143,4 @@ StandingAnswer::StandingAnswer(std::function<void(QWidget*)> answer)
     poll_->start(1);
 }
 
-StandingAnswer::~StandingAnswer() {
-    --standing;
-}
+StandingAnswer::~StandingAnswer() = default;

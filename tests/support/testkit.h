@@ -71,7 +71,8 @@ void AnswerMessageBox(SeenBox* seen, bool byKey = false);
 // Answers the next input box with answer, which must close it.
 void AnswerInputBox(std::function<void(QInputDialog*)> answer);
 
-// While it lives, answers every modal dialog that opens.
+// While it lives, calls answer with every modal dialog that opens; answer may leave a dialog
+// that is not its own to another answer.
 class StandingAnswer {
 public:
     explicit StandingAnswer(std::function<void(QWidget*)> answer);
