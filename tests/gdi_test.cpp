@@ -52,8 +52,9 @@ TEST_F(GdiTest, LoadsBmpFilesAtTheirOwnSize) {
     const struct {
         const char* name;
         QImage image;
-    } cases[] = {
-        {"true colour", Gradient(7, 4)}, {"indexed", indexed}, {"one pixel", Gradient(1, 1)}};
+    } cases[] = {{.name = "true colour", .image = Gradient(7, 4)},
+                 {.name = "indexed", .image = indexed},
+                 {.name = "one pixel", .image = Gradient(1, 1)}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Picture picture = Load(c.image);
@@ -91,13 +92,17 @@ TEST_F(GdiTest, RefusesWhatIsNotACompleteBmpFile) {
         const char* name;
         std::function<void(const QString&)> make;
     } cases[] = {
-        {"missing", [](const QString&) {}},
-        {"directory", [](const QString& path) { ASSERT_TRUE(QDir().mkdir(path)); }},
-        {"empty", [](const QString& path) { WriteFile(path, {}); }},
-        {"header only", [&](const QString& path) { WriteFile(path, bytes.left(54)); }},
-        {"last row short", [&](const QString& path) { WriteFile(path, bytes.chopped(5)); }},
-        {"png", [](const QString& path) { ASSERT_TRUE(Gradient(4, 4).save(path, "png")); }},
-        {"fifo", [](const QString& path) { ASSERT_EQ(mkfifo(QFile::encodeName(path), 0600), 0); }},
+        {.name = "missing", .make = [](const QString&) {}},
+        {.name = "directory", .make = [](const QString& path) { ASSERT_TRUE(QDir().mkdir(path)); }},
+        {.name = "empty", .make = [](const QString& path) { WriteFile(path, {}); }},
+        {.name = "header only",
+         .make = [&](const QString& path) { WriteFile(path, bytes.left(54)); }},
+        {.name = "last row short",
+         .make = [&](const QString& path) { WriteFile(path, bytes.chopped(5)); }},
+        {.name = "png",
+         .make = [](const QString& path) { ASSERT_TRUE(Gradient(4, 4).save(path, "png")); }},
+        {.name = "fifo",
+         .make = [](const QString& path) { ASSERT_EQ(mkfifo(QFile::encodeName(path), 0600), 0); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,8 +131,12 @@ TEST_F(GdiTest, BitBltCopiesTheSourceRectangleAndClips) {
     const struct {
         int x, y, width, height, xSrc, ySrc;
     } cases[] = {
-        {0, 0, 6, 5, 0, 0},  {1, 2, 3, 2, 2, 1},   {-2, 4, 5, 4, 0, 1},
-        {5, -1, 4, 4, 3, 2}, {2, 1, 9, 9, -3, -2}, {0, 0, 0, 0, 0, 0},
+        {.x = 0, .y = 0, .width = 6, .height = 5, .xSrc = 0, .ySrc = 0},
+        {.x = 1, .y = 2, .width = 3, .height = 2, .xSrc = 2, .ySrc = 1},
+        {.x = -2, .y = 4, .width = 5, .height = 4, .xSrc = 0, .ySrc = 1},
+        {.x = 5, .y = -1, .width = 4, .height = 4, .xSrc = 3, .ySrc = 2},
+        {.x = 2, .y = 1, .width = 9, .height = 9, .xSrc = -3, .ySrc = -2},
+        {.x = 0, .y = 0, .width = 0, .height = 0, .xSrc = 0, .ySrc = 0},
     };
     const Picture from = Load(source, "from.bmp");
     for (const auto& c : cases) {
@@ -155,10 +164,10 @@ TEST_F(GdiTest, StretchBltScalesBlocksIntoPlace) {
     const struct {
         int block, xSrc, widthSrc, width, height;
     } cases[] = {
-        {80, 0, 240, 76, 76},
-        {8, 0, 24, 12, 12},
-        {8, 0, 24, 60, 45},
-        {8, 8, 16, 20, 30},
+        {.block = 80, .xSrc = 0, .widthSrc = 240, .width = 76, .height = 76},
+        {.block = 8, .xSrc = 0, .widthSrc = 24, .width = 12, .height = 12},
+        {.block = 8, .xSrc = 0, .widthSrc = 24, .width = 60, .height = 45},
+        {.block = 8, .xSrc = 8, .widthSrc = 16, .width = 20, .height = 30},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.block << " " << c.xSrc << "+" << c.widthSrc << " to "

@@ -61,21 +61,34 @@ TEST_F(PictureTest, LoadAcceptsOnlyPicturesOf240By240) {
         std::function<void(const QString&)> prepare;
         Outcome outcome;
     } cases[] = {
-        {"24-bit 240 x 240", [&](const QString& p) { WriteBmp(p, picture); }, Outcome::Accepted},
-        {"8-bit 240 x 240",
-         [&](const QString& p) { WriteBmp(p, picture.convertToFormat(QImage::Format_Indexed8)); },
-         Outcome::Accepted},
-        {"240 x 239", [&](const QString& p) { WriteBmp(p, picture.copy(0, 0, 240, 239)); },
-         Outcome::WrongSize},
-        {"239 x 240", [&](const QString& p) { WriteBmp(p, picture.copy(0, 0, 239, 240)); },
-         Outcome::WrongSize},
-        {"480 x 240", [&](const QString& p) { WriteBmp(p, picture.copy(0, 0, 480, 240)); },
-         Outcome::WrongSize},
-        {"missing file", [](const QString&) {}, Outcome::NotLoaded},
-        {"empty file", [](const QString& p) { WriteFile(p, {}); }, Outcome::NotLoaded},
-        {"PNG named .bmp", [&](const QString& p) { WriteFile(p, png); }, Outcome::NotLoaded},
-        {"truncated BMP", [&](const QString& p) { WriteFile(p, bmp.left(bmp.size() / 2)); },
-         Outcome::NotLoaded},
+        {.name = "24-bit 240 x 240",
+         .prepare = [&](const QString& p) { WriteBmp(p, picture); },
+         .outcome = Outcome::Accepted},
+        {.name = "8-bit 240 x 240",
+         .prepare =
+             [&](const QString& p) {
+                 WriteBmp(p, picture.convertToFormat(QImage::Format_Indexed8));
+             },
+         .outcome = Outcome::Accepted},
+        {.name = "240 x 239",
+         .prepare = [&](const QString& p) { WriteBmp(p, picture.copy(0, 0, 240, 239)); },
+         .outcome = Outcome::WrongSize},
+        {.name = "239 x 240",
+         .prepare = [&](const QString& p) { WriteBmp(p, picture.copy(0, 0, 239, 240)); },
+         .outcome = Outcome::WrongSize},
+        {.name = "480 x 240",
+         .prepare = [&](const QString& p) { WriteBmp(p, picture.copy(0, 0, 480, 240)); },
+         .outcome = Outcome::WrongSize},
+        {.name = "missing file", .prepare = [](const QString&) {}, .outcome = Outcome::NotLoaded},
+        {.name = "empty file",
+         .prepare = [](const QString& p) { WriteFile(p, {}); },
+         .outcome = Outcome::NotLoaded},
+        {.name = "PNG named .bmp",
+         .prepare = [&](const QString& p) { WriteFile(p, png); },
+         .outcome = Outcome::NotLoaded},
+        {.name = "truncated BMP",
+         .prepare = [&](const QString& p) { WriteFile(p, bmp.left(bmp.size() / 2)); },
+         .outcome = Outcome::NotLoaded},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,7 +138,9 @@ TEST_F(PictureTest, RepeatedLoadsAndReleasesLeakNothing) {
     const struct {
         std::string path;
         int objects;
-    } loads[] = {{Path("good.bmp"), 2}, {Path("wide.bmp"), 2}, {Path("missing.bmp"), 0}};
+    } loads[] = {{.path = Path("good.bmp"), .objects = 2},
+                 {.path = Path("wide.bmp"), .objects = 2},
+                 {.path = Path("missing.bmp"), .objects = 0}};
     for (int cycle = 0; cycle < 60; ++cycle) {
         const auto& load = loads[cycle % 3];
         LoadTilePicture(load.path);
@@ -177,22 +192,24 @@ TEST_F(BoardTest, DrawBoardShowsEveryPieceAtItsCurrentCell) {
         const char* name;
         std::function<void()> arrange;
     } cases[] = {
-        {"entry 5 at the top-left cell",
-         [] {
-             std::int16_t gap = 0;
-             SetBlank(gap);
-             MoveTile(5);
-             ASSERT_EQ(Tiles[5].X, 0);
-             ASSERT_EQ(Tiles[5].Y, 0);
-         }},
-        {"scrambled, gap away from home",
-         [] {
-             std::int16_t gap = 8;
-             SetBlank(gap);
-             for (const std::int16_t k : {1, 3, 7, 2, 6})
-                 MoveTile(k);
-         }},
-        {"solved", [] { SetSolved(); }},
+        {.name = "entry 5 at the top-left cell",
+         .arrange =
+             [] {
+                 std::int16_t gap = 0;
+                 SetBlank(gap);
+                 MoveTile(5);
+                 ASSERT_EQ(Tiles[5].X, 0);
+                 ASSERT_EQ(Tiles[5].Y, 0);
+             }},
+        {.name = "scrambled, gap away from home",
+         .arrange =
+             [] {
+                 std::int16_t gap = 8;
+                 SetBlank(gap);
+                 for (const std::int16_t k : {1, 3, 7, 2, 6})
+                     MoveTile(k);
+             }},
+        {.name = "solved", .arrange = [] { SetSolved(); }},
     };
     const QImage picture = NinePiecePicture();
     const QRgb cover = form_.shpBlackTile.BackColor();
@@ -259,7 +276,11 @@ TEST_F(PictureTest, DrawThumbnailScalesThePictureToTheBoxInnerSize) {
     const struct {
         float width, height;
         int pixelsWide, pixelsHigh;
-    } showings[] = {{1200, 1200, 76, 76}, {1800, 1500, 116, 96}, {900, 600, 56, 36}};
+    } showings[] = {
+        {.width = 1200, .height = 1200, .pixelsWide = 76, .pixelsHigh = 76},
+        {.width = 1800, .height = 1500, .pixelsWide = 116, .pixelsHigh = 96},
+        {.width = 900, .height = 600, .pixelsWide = 56, .pixelsHigh = 36},
+    };
     QSize drawn;
     for (const auto& s : showings) {
         SCOPED_TRACE(s.pixelsWide);

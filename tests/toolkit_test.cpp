@@ -196,10 +196,30 @@ TEST(ToolkitTest, MessageBoxShowsTitleIconAndLinesAsAsked) {
         QMessageBox::Icon icon;
     };
     const std::vector<Case> cases = {
-        {"Woohoo!! You did it!", kMbOk, "", false, "Plaquor", QMessageBox::NoIcon},
-        {"first\r\nsecond", kMbIconError, "", true, "Plaquor", QMessageBox::Critical},
-        {"Broken", kMbIconError, "FATAL ERROR", false, "FATAL ERROR", QMessageBox::Critical},
-        {"a\r\nb\r\nc", kMbOk, "Note", true, "Note", QMessageBox::NoIcon},
+        {.prompt = "Woohoo!! You did it!",
+         .style = kMbOk,
+         .title = "",
+         .byKey = false,
+         .shownTitle = "Plaquor",
+         .icon = QMessageBox::NoIcon},
+        {.prompt = "first\r\nsecond",
+         .style = kMbIconError,
+         .title = "",
+         .byKey = true,
+         .shownTitle = "Plaquor",
+         .icon = QMessageBox::Critical},
+        {.prompt = "Broken",
+         .style = kMbIconError,
+         .title = "FATAL ERROR",
+         .byKey = false,
+         .shownTitle = "FATAL ERROR",
+         .icon = QMessageBox::Critical},
+        {.prompt = "a\r\nb\r\nc",
+         .style = kMbOk,
+         .title = "Note",
+         .byKey = true,
+         .shownTitle = "Note",
+         .icon = QMessageBox::NoIcon},
     };
     for (const Case& c : cases) {
         SeenBox seen;
@@ -223,12 +243,12 @@ TEST(ToolkitTest, InputBoxReturnsTheFieldOnOkOrEnterAndNothingOnCancel) {
     };
     const std::string fallback = "/games/plaquor/puzzle.bmp";
     const std::vector<Case> cases = {
-        {kEnter, "", fallback},
-        {kOk, "", fallback},
-        {kEnter, "/tmp/other.bmp", "/tmp/other.bmp"},
-        {kOk, "/tmp/other.bmp", "/tmp/other.bmp"},
-        {kCancel, "", ""},
-        {kCancel, "/tmp/other.bmp", ""},
+        {.answer = kEnter, .typed = "", .expected = fallback},
+        {.answer = kOk, .typed = "", .expected = fallback},
+        {.answer = kEnter, .typed = "/tmp/other.bmp", .expected = "/tmp/other.bmp"},
+        {.answer = kOk, .typed = "/tmp/other.bmp", .expected = "/tmp/other.bmp"},
+        {.answer = kCancel, .typed = "", .expected = ""},
+        {.answer = kCancel, .typed = "/tmp/other.bmp", .expected = ""},
     };
     const std::string prompt = "Type in the path:\r\n(Press enter to use default)";
     for (const Case& c : cases) {
@@ -272,9 +292,9 @@ TEST(ToolkitTest, LabelKeepsItsCaptionBreaksLinesAndSizesItselfToItsText) {
         QStringList lines;
     };
     const std::vector<Case> cases = {
-        {"# moves: 0\r\nHighscore: 0", {"# moves: 0", "Highscore: 0"}},
-        {"# moves: 12345\r\nHighscore: 7", {"# moves: 12345", "Highscore: 7"}},
-        {"one line", {"one line"}},
+        {.caption = "# moves: 0\r\nHighscore: 0", .lines = {"# moves: 0", "Highscore: 0"}},
+        {.caption = "# moves: 12345\r\nHighscore: 7", .lines = {"# moves: 12345", "Highscore: 7"}},
+        {.caption = "one line", .lines = {"one line"}},
     };
     for (const Case& c : cases) {
         form.label.SetCaption(c.caption);
