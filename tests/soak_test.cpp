@@ -123,6 +123,7 @@ TEST_F(SoakTest, RandomPressesNewGamesAndWinsKeepEverythingSound) {
         SCOPED_TRACE(game);
         const bool quick = game == kQuickGame;
         const bool steered = game % kSteerEvery == kSteerEvery - 1;
+        const std::size_t winsBefore = winningTotals.size();
         std::int32_t slides = 0;
         while (!quick && presses < (game + 1) * kPresses / kNewGames) {
             const QPoint at(xs(random), ys(random));
@@ -142,7 +143,6 @@ TEST_F(SoakTest, RandomPressesNewGamesAndWinsKeepEverythingSound) {
         ASSERT_TRUE(InvariantsHold());
         ASSERT_EQ(MoveCount, slides);
         allSlides += slides;
-        const std::size_t winsBefore = winningTotals.size();
         if (steered && !Solved) {
             if (game > kQuickGame) {
                 ASSERT_NO_FATAL_FAILURE(SlideUntil(kLongestSolution + 1));
