@@ -317,4 +317,190 @@ TEST_F(KeyboardTest, ArrowsAfterAWinChangeNothingWhileTheOtherKeysStillWork) {
     EXPECT_EQ(form.cmdHint.Caption(), "Show thumbnail");
 }
 
+struct FocusCase {
+    const char* name;
+    platform::CommandButton FrmMain::*button;
+    platform::CommandButton FrmMain::*next; // where Tab takes the focus
+    bool asks;                              // a press opens the input box
+};
+
+class FocusTest : public KeyboardTest, public ::testing::WithParamInterface<FocusCase> {};
+
+TEST_P(FocusTest, ArrowsSlideAndLeaveTheFocusWhileTabAndSpaceStillServeTheButton) {
+    const FocusCase& c = GetParam();
+    StartUp();
+    LayBoardWithGapAt({1, 1});
+    QWidget* button = platform::WidgetOf(form.*c.button);
+    button->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), button);
+
+    // Round the centre: every arrow finds a piece.
+    for (const Qt::Key arrow : {Qt::Key_Left, Qt::Key_Up, Qt::Key_Right, Qt::Key_Down}) {
+        Type(arrow);
+        EXPECT_EQ(QApplication::focusWidget(), button)
+            << QKeySequence(arrow).toString().toStdString();
+    }
+    EXPECT_EQ(MoveCount, 4);
+    EXPECT_EQ(GapCell(), (Cell{1, 1}));
+
+    Type(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), platform::WidgetOf(form.*c.next));
+    Type(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), button);
+
+    QSignalSpy clicks(static_cast<QPushButton*>(button), &QPushButton::clicked);
+    bool asked = false;
+    if (c.asks) {
+        AnswerModal([&asked](QWidget* modal) {
+            asked = true;
+            modal->close();
+        });
+    }
+    Type(Qt::Key_Space);
+    EXPECT_EQ(clicks.count(), 1);
+    EXPECT_EQ(asked, c.asks);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keyboard, FocusTest,
+                         ::testing::Values(FocusCase{.name = "NewGame",
+                                                     .button = &FrmMain::cmdNewGame,
+                                                     .next = &FrmMain::cmdEnd,
+                                                     .asks = true},
+                                           FocusCase{.name = "Quit",
+                                                     .button = &FrmMain::cmdEnd,
+                                                     .next = &FrmMain::cmdHint,
+                                                     .asks = false},
+                                           FocusCase{.name = "Thumbnail",
+                                                     .button = &FrmMain::cmdHint,
+                                                     .next = &FrmMain::cmdNewGame,
+                                                     .asks = false}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(KeyboardTest, KeysGoToTheOpenInputBoxAloneAndReachTheWindowAgainAfterIt) {
+    StartUp();
+    LayBoardWithGapAt({1, 1});
+    const std::vector<TileRec> board = Tiles;
+    const std::string label = form.lblMoves.Caption();
+    const std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys = {
+        {Qt::Key_Left, Qt::NoModifier},  {Qt::Key_Right, Qt::NoModifier},
+        {Qt::Key_Up, Qt::NoModifier},    {Qt::Key_Down, Qt::NoModifier},
+        {Qt::Key_T, Qt::NoModifier},     {Qt::Key_N, Qt::ControlModifier},
+        {Qt::Key_Q, Qt::ControlModifier}};
+
+    bool asked = false;
+    AnswerModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QInputDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        asked = true;
+        for (const auto& [key, modifiers] : keys) {
+            QTest::keyClick(Window(), key, modifiers);
+            QTest::keyClick(dialog->windowHandle(), key, modifiers);
+        }
+        EXPECT_EQ(QApplication::activeModalWidget(), dialog);
+        dialog->reject();
+    });
+    QTest::mouseClick(platform::WidgetOf(form.cmdNewGame), Qt::LeftButton);
+
+    ASSERT_TRUE(asked);
+    ExpectUnmoved(board, label);
+    EXPECT_EQ(form.cmdHint.Caption(), "Show thumbnail");
+    EXPECT_FALSE(platform::HasEnded());
+    ReactivateAfterDialog();
+    Type(Qt::Key_Left);
+    EXPECT_EQ(MoveCount, 1);
+}
+
+TEST_F(KeyboardTest, EachAutoRepeatOfAHeldArrowIsAMove) {
+    StartUp();
+    LayBoardWithGapAt({0, 1});
+
+    qt_handleKeyEvent(Window(), QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+    qt_handleKeyEvent(Window(), QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier, {}, true);
+    // The gap has reached the right edge: this repeat finds no piece.
+    qt_handleKeyEvent(Window(), QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier, {}, true);
+    qt_handleKeyEvent(Window(), QEvent::KeyRelease, Qt::Key_Left, Qt::NoModifier);
+
+    EXPECT_EQ(GapCell(), (Cell{2, 1}));
+    EXPECT_EQ(MoveCount, 2);
+    EXPECT_EQ(form.lblMoves.Caption(), Label(2, 0));
+}
+
+TEST_F(KeyboardTest, CtrlNDoesWhatNewGameDoes) {
+    StartUp();
+    LayBoardWithGapAt({1, 1});
+    Type(Qt::Key_T);
+    ASSERT_EQ(form.cmdHint.Caption(), "Hide thumbnail");
+    Type(Qt::Key_Left);
+    ASSERT_EQ(MoveCount, 1);
+
+    QString title;
+    std::string captionWhileAsking;
+    AnswerModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QInputDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        title = dialog->windowTitle();
+        captionWhileAsking = form.cmdHint.Caption();
+        QTest::keyClick(dialog, Qt::Key_Return);
+    });
+    Type(Qt::Key_N, Qt::ControlModifier);
+
+    EXPECT_EQ(title, "Choose a picture");
+    EXPECT_EQ(captionWhileAsking, "Show thumbnail");
+    EXPECT_EQ(MoveCount, 0);
+    EXPECT_FALSE(platform::HasEnded());
+}
+
+TEST_F(KeyboardTest, CtrlQEndsTheProgramWithStatusZero) {
+    QTimer press;
+    press.setSingleShot(true);
+    QObject::connect(&press, &QTimer::timeout, [this] {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+        Type(Qt::Key_Q, Qt::ControlModifier);
+    });
+    press.start(0);
+    // Leaves the event loop should the key not end the program.
+    QTimer stuck;
+    stuck.setSingleShot(true);
+    QObject::connect(&stuck, &QTimer::timeout, [] {
+        ADD_FAILURE() << "Ctrl+Q did not end the program";
+        QCoreApplication::exit(2);
+    });
+    stuck.start(5000);
+
+    EXPECT_EQ(platform::Run(form), 0);
+    EXPECT_TRUE(platform::HasEnded());
+    EXPECT_TRUE(Tiles.empty());
+    EXPECT_EQ(frmMain, nullptr);
+}
+
+TEST_F(KeyboardTest, TTogglesTheThumbnailOncePerPress) {
+    StartUp();
+
+    Type(Qt::Key_T);
+    EXPECT_EQ(form.cmdHint.Caption(), "Hide thumbnail");
+    // Holding T does not make the thumbnail flicker.
+    qt_handleKeyEvent(Window(), QEvent::KeyPress, Qt::Key_T, Qt::NoModifier, "t", true);
+    EXPECT_EQ(form.cmdHint.Caption(), "Hide thumbnail");
+    Type(Qt::Key_T);
+    EXPECT_EQ(form.cmdHint.Caption(), "Show thumbnail");
+}
+
+TEST_F(KeyboardTest, ToolTipsNameTheKeysAndCaptionsStayAsTheyAre) {
+    StartUp();
+    Type(Qt::Key_T);
+
+    struct Tip {
+        platform::CommandButton& button;
+        QString caption;
+        QString tip;
+    };
+    for (const Tip& t : {Tip{form.cmdNewGame, "New Game", "New Game (Ctrl+N)"},
+                         Tip{form.cmdEnd, "Quit", "Quit (Ctrl+Q)"},
+                         Tip{form.cmdHint, "Hide thumbnail", "Show or hide the thumbnail (T)"}}) {
+        const auto* widget = static_cast<const QPushButton*>(platform::WidgetOf(t.button));
+        EXPECT_EQ(widget->text(), t.caption);
+        EXPECT_EQ(widget->toolTip(), t.tip);
+    }
+}
+
 } // namespace
