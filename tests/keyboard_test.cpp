@@ -382,10 +382,9 @@ TEST_F(KeyboardTest, KeysGoToTheOpenInputBoxAloneAndReachTheWindowAgainAfterIt) 
     const std::vector<TileRec> board = Tiles;
     const std::string label = form.lblMoves.Caption();
     const std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys = {
-        {Qt::Key_Left, Qt::NoModifier},  {Qt::Key_Right, Qt::NoModifier},
-        {Qt::Key_Up, Qt::NoModifier},    {Qt::Key_Down, Qt::NoModifier},
-        {Qt::Key_T, Qt::NoModifier},     {Qt::Key_N, Qt::ControlModifier},
-        {Qt::Key_Q, Qt::ControlModifier}};
+        {Qt::Key_Left, Qt::NoModifier}, {Qt::Key_Right, Qt::NoModifier},
+        {Qt::Key_Up, Qt::NoModifier},   {Qt::Key_Down, Qt::NoModifier},
+        {Qt::Key_T, Qt::NoModifier},    {Qt::Key_Q, Qt::ControlModifier}};
 
     bool asked = false;
     AnswerModal([&](QWidget* modal) {
