@@ -499,6 +499,7 @@ TEST_F(KeyboardTest, ToolTipsNameTheKeysAndCaptionsStayAsTheyAre) {
         const auto* widget = static_cast<const QPushButton*>(platform::WidgetOf(t.button));
         EXPECT_EQ(widget->text(), t.caption);
         EXPECT_EQ(widget->toolTip(), t.tip);
+        EXPECT_EQ(QString::fromStdString(t.button.ToolTip()), t.tip);
     }
 }
 
