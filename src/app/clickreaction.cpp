@@ -28,6 +28,12 @@ void FrmMain::Form_MouseDown(std::int16_t, std::int16_t, float x, float y) {
         ReactToSlide();
 }
 
+void FrmMain::Form_ArrowKey(const SlideDirection& direction) {
+    const BoardCell cell = GetCellToSlide(direction);
+    if (SlideTile(cell.column, cell.row))
+        ReactToSlide();
+}
+
 // Everything that follows a slide, however it was asked for.
 void FrmMain::ReactToSlide() {
     if (IsSolved()) {

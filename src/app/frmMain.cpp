@@ -15,6 +15,8 @@ FrmMain::FrmMain() {
     cmdHint.SetCaption("Show thumbnail");
     cmdHint.SetTabIndex(4);
     cmdHint.OnClick([this] { cmdHint_Click(); });
+    // The caption tells the thumbnail's state; the tip names the button's key whatever it is.
+    cmdHint.SetToolTip("Show or hide the thumbnail (" + platform::KeyText(platform::Key::kT) + ")");
 
     picHint.Move(3960, 600, 975, 255);
     picHint.SetTabIndex(3);
@@ -24,11 +26,13 @@ FrmMain::FrmMain() {
     cmdEnd.SetCaption("Quit");
     cmdEnd.SetTabIndex(2);
     cmdEnd.OnClick([this] { cmdEnd_Click(); });
+    cmdEnd.SetToolTip("Quit (" + platform::KeyText(platform::Key::kQuit) + ")");
 
     cmdNewGame.Move(3960, 1440, 1215, 495);
     cmdNewGame.SetCaption("New Game");
     cmdNewGame.SetTabIndex(1);
     cmdNewGame.OnClick([this] { cmdNewGame_Click(); });
+    cmdNewGame.SetToolTip("New Game (" + platform::KeyText(platform::Key::kNew) + ")");
 
     Buf.Move(4800, 1080, 3495, 3135);
     Buf.SetVisible(false);
@@ -45,6 +49,16 @@ FrmMain::FrmMain() {
     Shape3.Move(3480, 0, 135, 3255);
     Shape2.Move(0, 3120, 3495, 135);
     Shape1.Move(0, 0, 3495, 3135);
+
+    // Keys do what the buttons do; held arrows slide a piece on every repeat, as repeated
+    // presses would, while a held command key acts once.
+    OnKey(platform::Key::kNew, false, [this] { cmdNewGame_Click(); });
+    OnKey(platform::Key::kQuit, false, [this] { cmdEnd_Click(); });
+    OnKey(platform::Key::kT, false, [this] { cmdHint_Click(); });
+    OnKey(platform::Key::kLeft, true, [this] { Form_ArrowKey(SlideDirection::kLeft); });
+    OnKey(platform::Key::kRight, true, [this] { Form_ArrowKey(SlideDirection::kRight); });
+    OnKey(platform::Key::kUp, true, [this] { Form_ArrowKey(SlideDirection::kUp); });
+    OnKey(platform::Key::kDown, true, [this] { Form_ArrowKey(SlideDirection::kDown); });
 }
 
 void FrmMain::LayOutControls() {

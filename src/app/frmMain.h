@@ -2,6 +2,7 @@
 // defined in the files above this one.
 #pragma once
 
+#include "board/click.h"
 #include "platform/toolkit.h"
 
 #include <cstdint>
@@ -17,6 +18,8 @@ public:
     void Form_Load() override;
     void Form_MouseDown(std::int16_t button, std::int16_t shift, float x, float y) override;
     void Form_Unload(std::int16_t& cancel) override;
+    // An arrow key: the piece beside the gap that moves that way slides, as if pressed.
+    void Form_ArrowKey(const SlideDirection& direction);
 
     // The solved test, the redraw, a win's congratulation and high score, and the move count,
     // after a piece has slid.

@@ -72,6 +72,23 @@ platform::Flag SlideTile(const std::int16_t& column, const std::int16_t& row) {
     return platform::kTrue;
 }
 
+BoardCell GetCellToSlide(const SlideDirection& direction) {
+    const TileRec& gap = Tiles[FindBlank()];
+    const auto column = static_cast<std::int16_t>(gap.X / kCellSize);
+    const auto row = static_cast<std::int16_t>(gap.Y / kCellSize);
+    switch (direction) {
+    case SlideDirection::kLeft:
+        return {static_cast<std::int16_t>(column + 1), row};
+    case SlideDirection::kRight:
+        return {static_cast<std::int16_t>(column - 1), row};
+    case SlideDirection::kUp:
+        return {column, static_cast<std::int16_t>(row + 1)};
+    case SlideDirection::kDown:
+        return {column, static_cast<std::int16_t>(row - 1)};
+    }
+    return {column, row};
+}
+
 platform::Flag ResolveClick(const float& X, const float& Y) {
     if (Solved != platform::kFalse)
         return platform::kFalse;

@@ -1,4 +1,5 @@
-// Resolution of a press on the window, or of a cell of the board, into at most one slide.
+// Resolution of a press on the window, of an arrow key, or of a cell of the board, into at most
+// one slide.
 #pragma once
 
 #include "platform/toolkit.h"
@@ -11,6 +12,18 @@ std::int16_t GetTile(const float& x, const float& y);
 // Index of the entry of Tiles that stands at home cell n.
 std::int16_t GetArrayIndex(const std::int16_t& n);
 platform::Flag IsBlank(const std::int16_t& i);
+
+// The way a piece moves into the gap, as an arrow key names it.
+enum class SlideDirection { kLeft, kRight, kUp, kDown };
+
+struct BoardCell {
+    std::int16_t column;
+    std::int16_t row;
+};
+
+// The cell beside the gap whose piece moves that way into it: for kLeft the cell right of the
+// gap. It lies off the board when the gap is at that edge.
+BoardCell GetCellToSlide(const SlideDirection& direction);
 
 // Slides the piece at the cell into the gap when they share an edge and the game is not
 // solved; a cell off the board slides nothing. Returns true when a piece slid.

@@ -104,6 +104,11 @@ void Control::SetTabIndex(int index) {
     tabIndex_ = index;
 }
 
+void Control::SetToolTip(const std::string& text) {
+    toolTip_ = text;
+    widget_->get()->setToolTip(ToQt(text));
+}
+
 void Control::AdoptWidgetSize() {
     width_ = static_cast<float>(widget_->get()->width()) * kTwipsPerPixel;
     height_ = static_cast<float>(widget_->get()->height()) * kTwipsPerPixel;

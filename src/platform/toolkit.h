@@ -25,6 +25,13 @@ inline constexpr int kColorWindowFrame = 6;
 inline constexpr int kColorActiveBorder = 10;
 Color SystemColor(int index);
 
+// Keys a form reacts to whichever of its controls has the focus, and never while a dialog is
+// open. kNew and kQuit are the desktop's own keys for those commands, Ctrl+N and Ctrl+Q where
+// it binds none.
+enum class Key { kLeft, kRight, kUp, kDown, kNew, kQuit, kT };
+// The key as the desktop writes it in menus and tool tips.
+std::string KeyText(Key key);
+
 // Thrown by End and caught only by the toolkit's own event wrappers, so nothing of the game
 // runs after the program has been ended.
 struct ProgramEnded {
@@ -58,6 +65,9 @@ public:
     int TabIndex() const { return tabIndex_; }
     void SetTabIndex(int index);
 
+    const std::string& ToolTip() const { return toolTip_; }
+    void SetToolTip(const std::string& text);
+
     ControlWidget& widget() const { return *widget_; }
 
 protected:
@@ -73,6 +83,7 @@ private:
     float left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     bool visible_ = true;
     int tabIndex_ = 0;
+    std::string toolTip_;
 };
 
 class CommandButton : public Control {
@@ -167,6 +178,10 @@ public:
 
     std::int32_t hDC() const;
     void Cls();
+
+    // Runs handler on each press of the key; while the key is held, on each of its repeats too
+    // when repeats is set.
+    void OnKey(Key key, bool repeats, std::function<void()> handler);
 
     FormWidget& widget() const { return *widget_; }
 

@@ -1,5 +1,5 @@
-// The game in a real X11 window on a virtual display: what the X server shows, and presses
-// that arrive through the X server as a player's would.
+// The game in a real X11 window on a virtual display: what the X server shows, and presses and
+// keys that arrive through the X server as a player's would.
 #include "app/frmMain.h"
 #include "board/tiles.h"
 #include "platform/qtaccess.h"
@@ -32,13 +32,17 @@ void ClickAt(QWidget* widget, QPoint local) {
     ASSERT_EQ(status, 0) << "xdotool failed";
 }
 
+void TypeKey(const QString& key) {
+    ASSERT_EQ(QProcess::execute("xdotool", {"key", key}), 0) << "xdotool failed";
+}
+
 QPoint CentreOf(const TileRec& tile) {
     return {tile.X + tile.Width / 2, tile.Y + tile.Height / 2};
 }
 
 } // namespace
 
-TEST_F(X11Smoke, StartsShowsTheBoardSlidesAPieceAndQuits) {
+TEST_F(X11Smoke, StartsShowsTheBoardSlidesAPieceByPressAndByKeyAndQuits) {
     ASSERT_EQ(QGuiApplication::platformName(), "xcb");
     ASSERT_TRUE(QFile::copy(PLAQUOR_DEFAULT_PICTURE, FilePath("puzzle.bmp")));
     const QImage picture = QImage(FilePath("puzzle.bmp")).convertToFormat(QImage::Format_RGB32);
@@ -84,10 +88,22 @@ TEST_F(X11Smoke, StartsShowsTheBoardSlidesAPieceAndQuits) {
             neighbour = n;
     }
     ASSERT_GE(neighbour, 0);
+    const int neighbourX = Tiles[neighbour].X;
     ClickAt(window, CentreOf(Tiles[neighbour]));
     EXPECT_TRUE(QTest::qWaitFor([&] { return Tiles[neighbour].X == gapCell.X; }, 5000));
     EXPECT_EQ(Tiles[gap].Y, gapCell.Y);
     EXPECT_EQ(form.lblMoves.Caption(), "# moves: 1\r\nHighscore: 0");
+
+    // The arrow that moves the same piece back. With no window manager to do it, the window
+    // is given the keyboard focus by hand.
+    ASSERT_EQ(
+        QProcess::execute("xdotool", {"windowfocus", "--sync", QString::number(window->winId())}),
+        0);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    TypeKey(neighbourX > gapCell.X ? "Right" : "Left");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Tiles[neighbour].X == neighbourX; }, 5000));
+    EXPECT_EQ(Tiles[gap].X, gapCell.X);
+    EXPECT_EQ(form.lblMoves.Caption(), MovesLabelText(2, 0));
 
     ClickAt(platform::WidgetOf(form.cmdEnd), platform::WidgetOf(form.cmdEnd)->rect().center());
     EXPECT_TRUE(QTest::qWaitFor([] { return platform::HasEnded(); }, 5000));

@@ -1,0 +1,58 @@
+// The keys a form reacts to: window-wide shortcuts, so that no control with the focus takes
+// them and an open dialog, being a window of its own, keeps them from the form.
+#include "platform/toolkit.h"
+#include "platform/widgets.h"
+
+#include <QKeySequence>
+#include <QList>
+#include <QShortcut>
+
+namespace platform {
+
+namespace {
+
+// The platform's binding of a standard command, or the usual one where it binds none (Qt's
+// offscreen platform binds no Quit).
+QList<QKeySequence> BindingOr(QKeySequence::StandardKey command, QKeyCombination usual) {
+    QList<QKeySequence> keys = QKeySequence::keyBindings(command);
+    if (keys.isEmpty())
+        keys.append(QKeySequence(usual));
+    return keys;
+}
+
+QList<QKeySequence> SequencesOf(Key key) {
+    switch (key) {
+    case Key::kLeft:
+        return {QKeySequence(Qt::Key_Left)};
+    case Key::kRight:
+        return {QKeySequence(Qt::Key_Right)};
+    case Key::kUp:
+        return {QKeySequence(Qt::Key_Up)};
+    case Key::kDown:
+        return {QKeySequence(Qt::Key_Down)};
+    case Key::kNew:
+        return BindingOr(QKeySequence::New, Qt::CTRL | Qt::Key_N);
+    case Key::kQuit:
+        return BindingOr(QKeySequence::Quit, Qt::CTRL | Qt::Key_Q);
+    case Key::kT:
+        return {QKeySequence(Qt::Key_T)};
+    }
+    return {};
+}
+
+} // namespace
+
+std::string KeyText(Key key) {
+    return SequencesOf(key).constFirst().toString(QKeySequence::NativeText).toStdString();
+}
+
+void Form::OnKey(Key key, bool repeats, std::function<void()> handler) {
+    // Owned by the window's widget; its context is the window, Qt's default.
+    auto* shortcut = new QShortcut(widget_.get());
+    shortcut->setKeys(SequencesOf(key));
+    shortcut->setAutoRepeat(repeats);
+    QObject::connect(shortcut, &QShortcut::activated,
+                     [handler = std::move(handler)] { Dispatch(handler); });
+}
+
+} // namespace platform

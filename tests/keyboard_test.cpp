@@ -1,0 +1,506 @@
+// Keyboard play through the real window: key events go to the window's QWindow, as the
+// platform delivers a player's keys, so an open dialog keeps them from the board.
+#include "app/frmMain.h"
+#include "app/game.h"
+#include "board/tiles.h"
+#include "platform/qtaccess.h"
+#include "platform/toolkit.h"
+#include "support/testkit.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <QtEndian>
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <gtest/gtest.h>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int kCell = 80;
+
+struct Cell {
+    int column;
+    int row;
+    bool operator==(const Cell&) const = default;
+};
+
+Cell CellOf(int i) {
+    return {Tiles[i].X / kCell, Tiles[i].Y / kCell};
+}
+
+Cell GapCell() {
+    return CellOf(FindBlank());
+}
+
+int EntryAt(Cell cell) {
+    for (int i = 0; i < static_cast<int>(Tiles.size()); ++i) {
+        if (CellOf(i) == cell)
+            return i;
+    }
+    return -1;
+}
+
+void ExchangeCells(int a, int b) {
+    std::swap(Tiles[a].X, Tiles[b].X);
+    std::swap(Tiles[a].Y, Tiles[b].Y);
+}
+
+// Every piece at home but the gap, which stands at the cell, and two other pieces exchanged:
+// a board that no slide completes, so any arrow is an ordinary move.
+void LayBoardWithGapAt(Cell gap) {
+    Tiles = HomeTiles;
+    ExchangeCells(FindBlank(), EntryAt(gap));
+    std::vector<int> others;
+    for (int i = 0; i < 9; ++i) {
+        if (i != FindBlank())
+            others.push_back(i);
+    }
+    ExchangeCells(others[0], others[1]);
+}
+
+std::string Label(std::int32_t moves, std::int32_t best) {
+    return "# moves: " + std::to_string(moves) + "\r\nHighscore: " + std::to_string(best);
+}
+
+// Where the piece beside the gap comes from for each arrow: the arrow names the way it moves.
+Cell SourceOf(Qt::Key arrow, Cell gap) {
+    switch (arrow) {
+    case Qt::Key_Left:
+        return {gap.column + 1, gap.row};
+    case Qt::Key_Right:
+        return {gap.column - 1, gap.row};
+    case Qt::Key_Up:
+        return {gap.column, gap.row + 1};
+    default:
+        return {gap.column, gap.row - 1};
+    }
+}
+
+bool OnBoard(Cell cell) {
+    return cell.column >= 0 && cell.column < 3 && cell.row >= 0 && cell.row < 3;
+}
+
+// The shortest run of arrows that brings the board home, by breadth-first search over the
+// boards; a board is the entry standing at each cell (3 * column + row).
+std::vector<Qt::Key> SolveByArrows() {
+    using Board = std::array<int, 9>;
+    Board start{};
+    Board home{};
+    for (int i = 0; i < 9; ++i) {
+        start[3 * CellOf(i).column + CellOf(i).row] = i;
+        home[i] = i;
+    }
+    const int gapEntry = FindBlank();
+    std::map<Board, std::pair<Board, Qt::Key>> cameFrom;
+    std::deque<Board> queue = {start};
+    cameFrom[start] = {start, Qt::Key_unknown};
+    while (!queue.empty() && !cameFrom.contains(home)) {
+        const Board board = queue.front();
+        queue.pop_front();
+        int gapAt = 0;
+        while (board[gapAt] != gapEntry)
+            ++gapAt;
+        const Cell gap{gapAt / 3, gapAt % 3};
+        for (const Qt::Key arrow : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down}) {
+            const Cell from = SourceOf(arrow, gap);
+            if (!OnBoard(from))
+                continue;
+            Board next = board;
+            std::swap(next[gapAt], next[3 * from.column + from.row]);
+            if (cameFrom.try_emplace(next, board, arrow).second)
+                queue.push_back(next);
+        }
+    }
+    std::vector<Qt::Key> arrows;
+    for (Board at = home; at != start; at = cameFrom.at(at).first)
+        arrows.insert(arrows.begin(), cameFrom.at(at).second);
+    return arrows;
+}
+
+// Parameters of the tables below print as their names.
+template <class Case>
+requires requires(const Case& c) {
+    c.name;
+}
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class KeyboardTest : public AppDirTest {
+protected:
+    KeyboardTest() {
+        frmMain = &form;
+        WriteBmp(FilePath("puzzle.bmp"), NinePiecePicture());
+    }
+
+    void StartUp() {
+        platform::Start(form);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+    }
+    QWindow* Window() const { return platform::WidgetOf(form)->windowHandle(); }
+    // Offscreen has no window manager to give the window back its activation when a dialog
+    // closes; this asks for it as one would.
+    void ReactivateAfterDialog() {
+        Window()->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+    }
+    void Type(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(Window(), key, modifiers);
+    }
+    std::int32_t StoredBest() const {
+        QFile file(FilePath("hscore.txt"));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        return bytes.size() < 4 ? 0 : qFromLittleEndian<std::int32_t>(bytes.constData());
+    }
+    // Nothing has slid since the board was laid out.
+    void ExpectUnmoved(const std::vector<TileRec>& board, const std::string& label) {
+        for (int i = 0; i < 9; ++i) {
+            EXPECT_EQ(Tiles[i].X, board[i].X) << "entry " << i;
+            EXPECT_EQ(Tiles[i].Y, board[i].Y) << "entry " << i;
+        }
+        EXPECT_EQ(MoveCount, 0);
+        EXPECT_EQ(form.lblMoves.Caption(), label);
+    }
+
+    FrmMain form;
+};
+
+struct ArrowCase {
+    const char* name;
+    Qt::Key arrow;
+    Cell gap;
+    std::optional<Cell> slides; // the cell whose piece moves into the gap, if any
+};
+
+class ArrowTest : public KeyboardTest, public ::testing::WithParamInterface<ArrowCase> {};
+
+TEST_P(ArrowTest, SlidesThePieceThatMovesThatWayIntoTheGap) {
+    const ArrowCase& c = GetParam();
+    StartUp();
+    LayBoardWithGapAt(c.gap);
+    const std::vector<TileRec> board = Tiles;
+    const std::string label = form.lblMoves.Caption();
+    const int piece = c.slides ? EntryAt(*c.slides) : -1;
+
+    Type(c.arrow);
+
+    if (!c.slides) {
+        ExpectUnmoved(board, label);
+        return;
+    }
+    EXPECT_EQ(CellOf(piece), c.gap);
+    EXPECT_EQ(GapCell(), *c.slides);
+    EXPECT_EQ(MoveCount, 1);
+    EXPECT_EQ(form.lblMoves.Caption(), Label(1, 0));
+    EXPECT_EQ(form.shpBlackTile.Left(), static_cast<float>(c.slides->column * kCell * 15));
+    EXPECT_EQ(form.shpBlackTile.Top(), static_cast<float>(c.slides->row * kCell * 15));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keyboard, ArrowTest,
+    ::testing::Values(
+        ArrowCase{.name = "LeftTopLeftCorner",
+                  .arrow = Qt::Key_Left,
+                  .gap = {0, 0},
+                  .slides = Cell{1, 0}},
+        ArrowCase{.name = "RightTopLeftCorner",
+                  .arrow = Qt::Key_Right,
+                  .gap = {0, 0},
+                  .slides = std::nullopt},
+        ArrowCase{
+            .name = "UpTopLeftCorner", .arrow = Qt::Key_Up, .gap = {0, 0}, .slides = Cell{0, 1}},
+        ArrowCase{.name = "DownTopLeftCorner",
+                  .arrow = Qt::Key_Down,
+                  .gap = {0, 0},
+                  .slides = std::nullopt},
+        ArrowCase{.name = "LeftBottomRightCorner",
+                  .arrow = Qt::Key_Left,
+                  .gap = {2, 2},
+                  .slides = std::nullopt},
+        ArrowCase{.name = "RightBottomRightCorner",
+                  .arrow = Qt::Key_Right,
+                  .gap = {2, 2},
+                  .slides = Cell{1, 2}},
+        ArrowCase{.name = "UpBottomRightCorner",
+                  .arrow = Qt::Key_Up,
+                  .gap = {2, 2},
+                  .slides = std::nullopt},
+        ArrowCase{.name = "DownBottomRightCorner",
+                  .arrow = Qt::Key_Down,
+                  .gap = {2, 2},
+                  .slides = Cell{2, 1}},
+        ArrowCase{
+            .name = "LeftTopEdge", .arrow = Qt::Key_Left, .gap = {1, 0}, .slides = Cell{2, 0}},
+        ArrowCase{
+            .name = "RightTopEdge", .arrow = Qt::Key_Right, .gap = {1, 0}, .slides = Cell{0, 0}},
+        ArrowCase{.name = "UpTopEdge", .arrow = Qt::Key_Up, .gap = {1, 0}, .slides = Cell{1, 1}},
+        ArrowCase{
+            .name = "DownTopEdge", .arrow = Qt::Key_Down, .gap = {1, 0}, .slides = std::nullopt},
+        ArrowCase{.name = "LeftCentre", .arrow = Qt::Key_Left, .gap = {1, 1}, .slides = Cell{2, 1}},
+        ArrowCase{
+            .name = "RightCentre", .arrow = Qt::Key_Right, .gap = {1, 1}, .slides = Cell{0, 1}},
+        ArrowCase{.name = "UpCentre", .arrow = Qt::Key_Up, .gap = {1, 1}, .slides = Cell{1, 2}},
+        ArrowCase{
+            .name = "DownCentre", .arrow = Qt::Key_Down, .gap = {1, 1}, .slides = Cell{1, 0}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(KeyboardTest, AWholeGameWonByArrowsEndsAsAMouseWinDoes) {
+    StartUp();
+    const std::vector<Qt::Key> arrows = SolveByArrows();
+    ASSERT_FALSE(arrows.empty());
+    const auto total = static_cast<std::int32_t>(arrows.size());
+    for (std::size_t k = 0; k + 1 < arrows.size(); ++k)
+        Type(arrows[k]);
+    ASSERT_EQ(MoveCount, total - 1);
+    ASSERT_FALSE(Solved);
+
+    QString text, title;
+    std::string labelDuringBox;
+    AnswerModal([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        text = box->text();
+        title = box->windowTitle();
+        labelDuringBox = form.lblMoves.Caption();
+        box->accept();
+    });
+    Type(arrows.back());
+
+    EXPECT_EQ(text, "Woohoo!! You did it!");
+    EXPECT_EQ(title, "Plaquor");
+    EXPECT_EQ(labelDuringBox, Label(total - 1, 0));
+    EXPECT_TRUE(Solved);
+    EXPECT_TRUE(IsSolved());
+    EXPECT_EQ(MoveCount, total);
+    EXPECT_EQ(StoredBest(), total);
+    EXPECT_EQ(form.lblMoves.Caption(), Label(total, total));
+    EXPECT_FALSE(form.shpBlackTile.Visible());
+    EXPECT_EQ(form.cmdHint.Caption(), "Hide thumbnail");
+}
+
+TEST_F(KeyboardTest, ArrowsAfterAWinChangeNothingWhileTheOtherKeysStillWork) {
+    StartUp();
+    Tiles = HomeTiles;
+    const Cell gap = GapCell();
+    const Qt::Key away = gap.column < 2 ? Qt::Key_Left : Qt::Key_Right;
+    const Qt::Key back = away == Qt::Key_Left ? Qt::Key_Right : Qt::Key_Left;
+    Type(away);
+    AcceptMessageBox();
+    Type(back);
+    ASSERT_TRUE(Solved);
+    ReactivateAfterDialog();
+    const std::vector<TileRec> board = Tiles;
+    const std::string label = form.lblMoves.Caption();
+
+    for (const Qt::Key arrow : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down})
+        Type(arrow);
+    Type(Qt::Key_T);
+
+    EXPECT_EQ(MoveCount, 2);
+    EXPECT_EQ(form.lblMoves.Caption(), label);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(CellOf(i), (Cell{board[i].X / kCell, board[i].Y / kCell})) << "entry " << i;
+    EXPECT_EQ(form.cmdHint.Caption(), "Show thumbnail");
+}
+
+struct FocusCase {
+    const char* name;
+    platform::CommandButton FrmMain::*button;
+    platform::CommandButton FrmMain::*next; // where Tab takes the focus
+    bool asks;                              // a press opens the input box
+};
+
+class FocusTest : public KeyboardTest, public ::testing::WithParamInterface<FocusCase> {};
+
+TEST_P(FocusTest, ArrowsSlideAndLeaveTheFocusWhileTabAndSpaceStillServeTheButton) {
+    const FocusCase& c = GetParam();
+    StartUp();
+    LayBoardWithGapAt({1, 1});
+    QWidget* button = platform::WidgetOf(form.*c.button);
+    button->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), button);
+
+    // Round the centre: every arrow finds a piece.
+    for (const Qt::Key arrow : {Qt::Key_Left, Qt::Key_Up, Qt::Key_Right, Qt::Key_Down}) {
+        Type(arrow);
+        EXPECT_EQ(QApplication::focusWidget(), button)
+            << QKeySequence(arrow).toString().toStdString();
+    }
+    EXPECT_EQ(MoveCount, 4);
+    EXPECT_EQ(GapCell(), (Cell{1, 1}));
+
+    Type(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), platform::WidgetOf(form.*c.next));
+    Type(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), button);
+
+    QSignalSpy clicks(static_cast<QPushButton*>(button), &QPushButton::clicked);
+    bool asked = false;
+    if (c.asks) {
+        AnswerModal([&asked](QWidget* modal) {
+            asked = true;
+            modal->close();
+        });
+    }
+    Type(Qt::Key_Space);
+    EXPECT_EQ(clicks.count(), 1);
+    EXPECT_EQ(asked, c.asks);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keyboard, FocusTest,
+                         ::testing::Values(FocusCase{.name = "NewGame",
+                                                     .button = &FrmMain::cmdNewGame,
+                                                     .next = &FrmMain::cmdEnd,
+                                                     .asks = true},
+                                           FocusCase{.name = "Quit",
+                                                     .button = &FrmMain::cmdEnd,
+                                                     .next = &FrmMain::cmdHint,
+                                                     .asks = false},
+                                           FocusCase{.name = "Thumbnail",
+                                                     .button = &FrmMain::cmdHint,
+                                                     .next = &FrmMain::cmdNewGame,
+                                                     .asks = false}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(KeyboardTest, KeysGoToTheOpenInputBoxAloneAndReachTheWindowAgainAfterIt) {
+    StartUp();
+    LayBoardWithGapAt({1, 1});
+    const std::vector<TileRec> board = Tiles;
+    const std::string label = form.lblMoves.Caption();
+    const std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys = {
+        {Qt::Key_Left, Qt::NoModifier}, {Qt::Key_Right, Qt::NoModifier},
+        {Qt::Key_Up, Qt::NoModifier},   {Qt::Key_Down, Qt::NoModifier},
+        {Qt::Key_T, Qt::NoModifier},    {Qt::Key_Q, Qt::ControlModifier}};
+
+    bool asked = false;
+    AnswerModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QInputDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        asked = true;
+        for (const auto& [key, modifiers] : keys) {
+            QTest::keyClick(Window(), key, modifiers);
+            QTest::keyClick(dialog->windowHandle(), key, modifiers);
+        }
+        EXPECT_EQ(QApplication::activeModalWidget(), dialog);
+        dialog->reject();
+    });
+    QTest::mouseClick(platform::WidgetOf(form.cmdNewGame), Qt::LeftButton);
+
+    ASSERT_TRUE(asked);
+    ExpectUnmoved(board, label);
+    EXPECT_EQ(form.cmdHint.Caption(), "Show thumbnail");
+    EXPECT_FALSE(platform::HasEnded());
+    ReactivateAfterDialog();
+    Type(Qt::Key_Left);
+    EXPECT_EQ(MoveCount, 1);
+}
+
+TEST_F(KeyboardTest, EachAutoRepeatOfAHeldArrowIsAMove) {
+    StartUp();
+    LayBoardWithGapAt({0, 1});
+
+    qt_handleKeyEvent(Window(), QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+    qt_handleKeyEvent(Window(), QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier, {}, true);
+    // The gap has reached the right edge: this repeat finds no piece.
+    qt_handleKeyEvent(Window(), QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier, {}, true);
+    qt_handleKeyEvent(Window(), QEvent::KeyRelease, Qt::Key_Left, Qt::NoModifier);
+
+    EXPECT_EQ(GapCell(), (Cell{2, 1}));
+    EXPECT_EQ(MoveCount, 2);
+    EXPECT_EQ(form.lblMoves.Caption(), Label(2, 0));
+}
+
+TEST_F(KeyboardTest, CtrlNDoesWhatNewGameDoes) {
+    StartUp();
+    LayBoardWithGapAt({1, 1});
+    Type(Qt::Key_T);
+    ASSERT_EQ(form.cmdHint.Caption(), "Hide thumbnail");
+    Type(Qt::Key_Left);
+    ASSERT_EQ(MoveCount, 1);
+
+    QString title;
+    std::string captionWhileAsking;
+    AnswerModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QInputDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        title = dialog->windowTitle();
+        captionWhileAsking = form.cmdHint.Caption();
+        QTest::keyClick(dialog, Qt::Key_Return);
+    });
+    Type(Qt::Key_N, Qt::ControlModifier);
+
+    EXPECT_EQ(title, "Choose a picture");
+    EXPECT_EQ(captionWhileAsking, "Show thumbnail");
+    EXPECT_EQ(MoveCount, 0);
+    EXPECT_FALSE(platform::HasEnded());
+}
+
+TEST_F(KeyboardTest, CtrlQEndsTheProgramWithStatusZero) {
+    QTimer press;
+    press.setSingleShot(true);
+    QObject::connect(&press, &QTimer::timeout, [this] {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+        Type(Qt::Key_Q, Qt::ControlModifier);
+    });
+    press.start(0);
+    // Leaves the event loop should the key not end the program.
+    QTimer stuck;
+    stuck.setSingleShot(true);
+    QObject::connect(&stuck, &QTimer::timeout, [] {
+        ADD_FAILURE() << "Ctrl+Q did not end the program";
+        QCoreApplication::exit(2);
+    });
+    stuck.start(5000);
+
+    EXPECT_EQ(platform::Run(form), 0);
+    EXPECT_TRUE(platform::HasEnded());
+    EXPECT_TRUE(Tiles.empty());
+    EXPECT_EQ(frmMain, nullptr);
+}
+
+TEST_F(KeyboardTest, TTogglesTheThumbnailOncePerPress) {
+    StartUp();
+
+    Type(Qt::Key_T);
+    EXPECT_EQ(form.cmdHint.Caption(), "Hide thumbnail");
+    // Holding T does not make the thumbnail flicker.
+    qt_handleKeyEvent(Window(), QEvent::KeyPress, Qt::Key_T, Qt::NoModifier, "t", true);
+    EXPECT_EQ(form.cmdHint.Caption(), "Hide thumbnail");
+    Type(Qt::Key_T);
+    EXPECT_EQ(form.cmdHint.Caption(), "Show thumbnail");
+}
+
+TEST_F(KeyboardTest, ToolTipsNameTheKeysAndCaptionsStayAsTheyAre) {
+    StartUp();
+    Type(Qt::Key_T);
+
+    struct Tip {
+        platform::CommandButton& button;
+        QString caption;
+        QString tip;
+    };
+    for (const Tip& t : {Tip{form.cmdNewGame, "New Game", "New Game (Ctrl+N)"},
+                         Tip{form.cmdEnd, "Quit", "Quit (Ctrl+Q)"},
+                         Tip{form.cmdHint, "Hide thumbnail", "Show or hide the thumbnail (T)"}}) {
+        const auto* widget = static_cast<const QPushButton*>(platform::WidgetOf(t.button));
+        EXPECT_EQ(widget->text(), t.caption);
+        EXPECT_EQ(widget->toolTip(), t.tip);
+        EXPECT_EQ(QString::fromStdString(t.button.ToolTip()), t.tip);
+    }
+}
+
+} // namespace
