@@ -1,17 +1,18 @@
 #include "platform/gdi.h"
 
+#include "platform/bmpcheck.h"
 #include "platform/surface.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
-#include <QtEndian>
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <span>
 #include <unordered_map>
 #include <variant>
 
@@ -66,51 +67,20 @@ void notifyDrawn(std::int32_t hdc, const QRect& area) {
         (*surface)->changed(area);
 }
 
-// Qt's reader hands back a partly decoded picture as a success, so an uncompressed file
-// must be at least as long as its own header says.
-bool isCompleteBmp(QFile& file) {
-    const QByteArray header = file.read(34);
-    if (header.size() < 18 || !header.startsWith("BM"))
-        return false;
-    const auto* bytes = reinterpret_cast<const uchar*>(header.constData());
-    const std::int64_t offBits = qFromLittleEndian<quint32>(bytes + 10);
-    const quint32 infoSize = qFromLittleEndian<quint32>(bytes + 14);
-    std::int64_t width = 0;
-    std::int64_t height = 0;
-    std::int64_t bitCount = 0;
-    std::uint32_t compression = 0;
-    if (infoSize == 12 && header.size() >= 26) {
-        width = qFromLittleEndian<quint16>(bytes + 18);
-        height = qFromLittleEndian<quint16>(bytes + 20);
-        bitCount = qFromLittleEndian<quint16>(bytes + 24);
-    } else if (infoSize >= 40 && header.size() >= 34) {
-        width = qFromLittleEndian<qint32>(bytes + 18);
-        height = std::abs(std::int64_t{qFromLittleEndian<qint32>(bytes + 22)});
-        bitCount = qFromLittleEndian<quint16>(bytes + 28);
-        compression = qFromLittleEndian<quint32>(bytes + 30);
-    } else {
-        return false;
-    }
-    if (width < 0)
-        return false;
-    constexpr std::uint32_t biRgb = 0;
-    constexpr std::uint32_t biBitfields = 3;
-    if (compression != biRgb && compression != biBitfields)
-        return true;
-    const std::int64_t stride = (width * bitCount + 31) / 32 * 4;
-    // Divided rather than multiplied: a forged header's stride * height overflows 64 bits.
-    const std::int64_t pixelBytes = file.size() - offBits;
-    return pixelBytes >= 0 && (stride == 0 || height <= pixelBytes / stride);
-}
-
 QImage readBmp(const QString& path) {
     if (!QFileInfo(path).isFile())
         return {};
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !isCompleteBmp(file))
+    if (!file.open(QIODevice::ReadOnly))
         return {};
-    file.seek(0);
-    QImageReader reader(&file, "bmp");
+    // Checked and decoded from the same bytes, so the file cannot change in between.
+    QByteArray bytes = file.readAll();
+    if (!IsCompleteBmp(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                 static_cast<std::size_t>(bytes.size()))))
+        return {};
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "bmp");
     reader.setDecideFormatFromContent(false);
     // The format is known: asking every image plugin first would load them all at start-up.
     reader.setAutoDetectImageFormat(false);
@@ -155,6 +125,10 @@ std::int32_t LoadImageA(std::int32_t, const std::string& name, std::uint32_t typ
     if (image.isNull())
         return 0;
     return addObject(Bitmap{std::move(image)});
+}
+
+bool IsLoadableBitmap(const std::string& name) {
+    return !readBmp(QString::fromStdString(name)).isNull();
 }
 
 std::int32_t SelectObject(std::int32_t hdc, std::int32_t object) {
