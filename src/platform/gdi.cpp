@@ -1,20 +1,20 @@
 #include "platform/gdi.h"
 
+#include "platform/binaryfile.h"
 #include "platform/bmpcheck.h"
 #include "platform/surface.h"
 
 #include <QBuffer>
-#include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 #include <QPainter>
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
-#include <span>
 #include <unordered_map>
 #include <variant>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -67,18 +67,30 @@ void notifyDrawn(std::int32_t hdc, const QRect& area) {
         (*surface)->changed(area);
 }
 
-QImage readBmp(const QString& path) {
-    if (!QFileInfo(path).isFile())
+// The bytes of a regular file, read through its path byte for byte; empty when it cannot be
+// read.
+std::vector<std::uint8_t> ReadFile(const std::string& path) {
+    std::vector<std::uint8_t> bytes;
+    try {
+        BinaryFile file;
+        file.Open(path, BinaryFile::Access::ReadOnly);
+        std::array<std::uint8_t, 64 * 1024> chunk;
+        while (const std::size_t read = file.Read(chunk))
+            bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + read);
+    } catch (const FileError&) {
         return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
+    }
+    return bytes;
+}
+
+QImage readBmp(const std::string& path) {
     // Checked and decoded from the same bytes, so the file cannot change in between.
-    QByteArray bytes = file.readAll();
-    if (!IsCompleteBmp(std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                 static_cast<std::size_t>(bytes.size()))))
+    const std::vector<std::uint8_t> bytes = ReadFile(path);
+    if (!IsCompleteBmp(bytes))
         return {};
-    QBuffer buffer(&bytes);
+    QBuffer buffer;
+    buffer.setData(QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                           static_cast<qsizetype>(bytes.size())));
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "bmp");
     reader.setDecideFormatFromContent(false);
@@ -121,14 +133,14 @@ std::int32_t LoadImageA(std::int32_t, const std::string& name, std::uint32_t typ
                         std::int32_t cy, std::uint32_t fuLoad) {
     if (type != IMAGE_BITMAP || !(fuLoad & LR_LOADFROMFILE) || cx != 0 || cy != 0)
         return 0;
-    QImage image = readBmp(QString::fromStdString(name));
+    QImage image = readBmp(name);
     if (image.isNull())
         return 0;
     return addObject(Bitmap{std::move(image)});
 }
 
 bool IsLoadableBitmap(const std::string& name) {
-    return !readBmp(QString::fromStdString(name)).isNull();
+    return !readBmp(name).isNull();
 }
 
 std::int32_t SelectObject(std::int32_t hdc, std::int32_t object) {
