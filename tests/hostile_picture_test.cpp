@@ -3,6 +3,7 @@
 #include "app/frmMain.h"
 #include "app/game.h"
 #include "picture/picture.h"
+#include "platform/bmpcheck.h"
 #include "platform/gdi.h"
 #include "platform/surface.h"
 #include "platform/toolkit.h"
@@ -12,7 +13,10 @@
 #include <QDir>
 #include <QFile>
 #include <QtEndian>
+#include <algorithm>
+#include <iostream>
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -29,8 +33,8 @@ struct BmpFields {
     std::uint16_t bitCount = 8;
     std::uint32_t compression = 0;
     std::uint32_t colorsUsed = 0;
-    QByteArray palette; // the bytes between the header and the pixel data
-    QByteArray pixels;
+    QByteArray palette = {}; // the bytes between the header and the pixel data
+    QByteArray pixels = {};
 };
 
 template <class T> void Append(QByteArray& bytes, T value) {
@@ -304,6 +308,117 @@ TEST_F(CompleteRleTest, EveryAcceptedFileDecodesAlikeWhateverTheHeapHeld) {
     }
     // The complete pictures, the default one and the loadable seeds at least.
     EXPECT_GE(accepted, 5);
+}
+
+// A complete run-length stream of one colour for a picture of the given size.
+QByteArray FlatRle(int width, int height) {
+    QByteArray row;
+    for (int x = 0; x < width; x += 255)
+        row += QByteArray(1, char(std::min(255, width - x))) + QByteArray(1, '\x01');
+    QByteArray stream;
+    for (int y = 0; y < height; ++y)
+        stream += row + QByteArray("\x00\x00", 2);
+    return stream;
+}
+
+// Files whose headers claim pictures of hundreds of megabytes: some with no more than a few
+// runs, others with complete streams of a few hundred kilobytes.
+std::vector<Hostile> SizeBombs() {
+    const QByteArray runs = QByteArray(56, '\x01') + QByteArray("\x00\x01", 2);
+    const auto rle = [](int bits, int width, int height, const QByteArray& stream) {
+        return BmpFile({.width = width,
+                        .height = height,
+                        .bitCount = std::uint16_t(bits),
+                        .compression = bits == 8 ? kRle8 : kRle4,
+                        .colorsUsed = 2,
+                        .palette = Palette(2),
+                        .pixels = stream});
+    };
+    return {
+        {"Rle8", rle(8, 5789, 5789, runs)},
+        {"Rle4", rle(4, 5789, 5789, runs)},
+        {"Rle8Complete", rle(8, 5789, 5789, FlatRle(5789, 5789))},
+        {"Rle4Complete", rle(4, 5789, 5789, FlatRle(5789, 5789))},
+        {"Rle8CompleteTopDown", rle(8, 5789, -5789, FlatRle(5789, 5789))},
+        {"Rle8CompleteWide", rle(8, 16384, 2048, FlatRle(16384, 2048))},
+        {"Mono", BmpFile({.width = 16384,
+                          .height = 16384,
+                          .bitCount = 1,
+                          .colorsUsed = 2,
+                          .palette = Palette(2),
+                          .pixels = QByteArray(64, '\x5a')})},
+    };
+}
+
+// The median peak resident memory of three starts of the game with picture as puzzle.bmp.
+long PeakKiB(const QString& folder, const QByteArray& picture, QByteArray* out) {
+    WriteFile(folder + "/puzzle.bmp", picture);
+    std::vector<long> peaks;
+    for (int run = 0; run < 3; ++run) {
+        const ChildRun child =
+            RunChild((folder + "/plaquor").toStdString(), {}, folder.toStdString());
+        *out = child.out;
+        peaks.push_back(child.status < 0 ? 0 : child.peakKiB);
+    }
+    std::sort(peaks.begin(), peaks.end());
+    return peaks[1];
+}
+
+TEST(SizeBombTest, AStartOnAnyNeedsNoMoreMemoryThanANormalStart) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(QFile::copy(PLAQUOR_GAME_PROBE, folder.filePath("plaquor")));
+    QFile defaultPicture(PLAQUOR_DEFAULT_PICTURE);
+    ASSERT_TRUE(defaultPicture.open(QIODevice::ReadOnly));
+    QByteArray out;
+    const long normal = PeakKiB(folder.path(), defaultPicture.readAll(), &out);
+    ASSERT_TRUE(out.isEmpty()) << out.toStdString();
+    ASSERT_GT(normal, 0);
+    std::cout << "normal start: " << normal << " KiB\n";
+    for (const Hostile& bomb : SizeBombs()) {
+        SCOPED_TRACE(bomb.name);
+        const long peak = PeakKiB(folder.path(), bomb.bytes, &out);
+        std::cout << bomb.name << " (" << bomb.bytes.size() << " bytes): " << peak << " KiB, "
+                  << double(peak) / normal << " x\n";
+        EXPECT_EQ(out.toStdString(), "Error while loading bitmap. Quitting...\n");
+        EXPECT_LE(peak, normal * 6 / 5);
+    }
+}
+
+TEST(BmpBoundTest, AHeaderBeyondTheBoundIsRefusedBeforeAnyPixelIsRead) {
+    // 16 MiB of 32-bit pixels: 4194304 pixels at most.
+    const struct {
+        std::int32_t width, height;
+        std::uint16_t bitCount;
+        std::uint32_t compression = 0;
+        std::int64_t fileBytes; // 0: refused
+    } cases[] = {
+        {.width = 2048, .height = 2048, .bitCount = 24, .fileBytes = 54 + 2048 * 6144},
+        {.width = 2048, .height = -2048, .bitCount = 32, .fileBytes = 54 + 2048 * 8192},
+        {.width = 1, .height = 4194304, .bitCount = 24, .fileBytes = 54 + 4194304 * 4},
+        {.width = 2049, .height = 2048, .bitCount = 24, .fileBytes = 0},
+        {.width = 1, .height = 4194305, .bitCount = 1, .fileBytes = 0},
+        {.width = 2048,
+         .height = 2048,
+         .bitCount = 8,
+         .compression = kRle8,
+         .fileBytes = 62 + 2048 * (2 * 2048 + 2) + 2},
+        {.width = 5789, .height = 5789, .bitCount = 8, .compression = kRle8, .fileBytes = 0},
+        {.width = 16384, .height = 2048, .bitCount = 4, .compression = kRle4, .fileBytes = 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const QByteArray header = BmpFile({.width = c.width,
+                                           .height = c.height,
+                                           .bitCount = c.bitCount,
+                                           .compression = c.compression,
+                                           .colorsUsed = c.bitCount <= 8 ? 2u : 0u,
+                                           .palette = c.bitCount <= 8 ? Palette(2) : QByteArray()});
+        EXPECT_EQ(platform::BmpFileBytes(
+                      std::span(reinterpret_cast<const std::uint8_t*>(header.constData()),
+                                static_cast<std::size_t>(header.size()))),
+                  c.fileBytes);
+    }
 }
 
 } // namespace

@@ -82,11 +82,25 @@ std::optional<Header> ReadHeader(std::span<const std::uint8_t> file) {
     } else if (compression == kBitfields && infoSize < kV4HeaderBytes) {
         tableBytes = 3 * 4;
     }
+    // The pixel data of a picture within the bound starts well before the bound.
     const std::int64_t pixelData = Le(file, 10, 4);
     if (std::int64_t{kFileHeaderBytes} + infoSize + tableBytes > pixelData ||
-        pixelData > std::int64_t(file.size()))
+        pixelData > kMaxPictureBytes)
         return std::nullopt;
-    return Header{width, std::abs(height), bitCount, compression, pixelData};
+    // Refused before anything of the size is allocated; the sides are below 2^31, so the
+    // product fits.
+    const std::int64_t rows = std::abs(height);
+    if (width * rows > kMaxPictureBytes / 4)
+        return std::nullopt;
+    return Header{width, rows, bitCount, compression, pixelData};
+}
+
+bool IsRle(const Header& header) {
+    return header.compression == kRle8 || header.compression == kRle4;
+}
+
+std::int64_t Stride(const Header& header) {
+    return (header.width * header.bitCount + 31) / 32 * 4;
 }
 
 // Walks a run-length stream as Qt decodes it. Every command moves forward, so a pixel that is
@@ -133,16 +147,26 @@ bool IsCompleteRle(std::span<const std::uint8_t> stream, const Header& header) {
 
 } // namespace
 
+std::int64_t BmpFileBytes(std::span<const std::uint8_t> header) {
+    const std::optional<Header> read = ReadHeader(header);
+    if (!read)
+        return 0;
+    // A complete stream spends at most two bytes a pixel (a run of one, or a pixel of an
+    // absolute run with its share of the run's escape and padding), one end of line a row,
+    // and the end of the bitmap.
+    if (IsRle(*read))
+        return read->pixelData + read->rows * (2 * read->width + 2) + 2;
+    return read->pixelData + read->rows * Stride(*read);
+}
+
 bool IsCompleteBmp(std::span<const std::uint8_t> file) {
     const std::optional<Header> header = ReadHeader(file);
-    if (!header)
+    if (!header || header->pixelData > std::int64_t(file.size()))
         return false;
     const std::span<const std::uint8_t> pixels = file.subspan(header->pixelData);
-    if (header->compression == kRle8 || header->compression == kRle4)
+    if (IsRle(*header))
         return IsCompleteRle(pixels, *header);
-    const std::int64_t stride = (header->width * header->bitCount + 31) / 32 * 4;
-    // Divided rather than multiplied: a forged header's stride * rows overflows 64 bits.
-    return header->rows <= std::int64_t(pixels.size()) / stride;
+    return header->rows * Stride(*header) <= std::int64_t(pixels.size());
 }
 
 } // namespace platform

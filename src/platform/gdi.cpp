@@ -67,25 +67,36 @@ void notifyDrawn(std::int32_t hdc, const QRect& area) {
         (*surface)->changed(area);
 }
 
-// The bytes of a regular file, read through its path byte for byte; empty when it cannot be
-// read.
-std::vector<std::uint8_t> ReadFile(const std::string& path) {
-    std::vector<std::uint8_t> bytes;
+// The bytes of a regular file, read through its path byte for byte, as far as its BMP header
+// says the picture can reach: the header is read and checked first, so a forged one costs
+// nothing. Empty when the file cannot be read or the header is refused.
+std::vector<std::uint8_t> ReadBmpFile(const std::string& path) {
     try {
         BinaryFile file;
         file.Open(path, BinaryFile::Access::ReadOnly);
+        std::vector<std::uint8_t> bytes(kBmpHeaderBytes);
+        bytes.resize(file.Read(bytes));
+        const auto limit = static_cast<std::size_t>(BmpFileBytes(bytes));
+        if (limit == 0)
+            return {};
+        // In chunks, so that memory grows with what the file holds, not with what it claims.
         std::array<std::uint8_t, 64 * 1024> chunk;
-        while (const std::size_t read = file.Read(chunk))
+        while (bytes.size() < limit) {
+            const std::size_t read =
+                file.Read(std::span(chunk).first(std::min(chunk.size(), limit - bytes.size())));
+            if (read == 0)
+                break;
             bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + read);
+        }
+        return bytes;
     } catch (const FileError&) {
         return {};
     }
-    return bytes;
 }
 
 QImage readBmp(const std::string& path) {
     // Checked and decoded from the same bytes, so the file cannot change in between.
-    const std::vector<std::uint8_t> bytes = ReadFile(path);
+    const std::vector<std::uint8_t> bytes = ReadBmpFile(path);
     if (!IsCompleteBmp(bytes))
         return {};
     QBuffer buffer;
@@ -96,6 +107,8 @@ QImage readBmp(const std::string& path) {
     reader.setDecideFormatFromContent(false);
     // The format is known: asking every image plugin first would load them all at start-up.
     reader.setAutoDetectImageFormat(false);
+    // Qt's own limit (in MiB, for every reader of the process) matches the check's bound.
+    QImageReader::setAllocationLimit(static_cast<int>(kMaxPictureBytes >> 20));
     return reader.read().convertToFormat(QImage::Format_RGB32);
 }
 
