@@ -25,6 +25,7 @@ namespace {
 constexpr int kSide = 240;
 constexpr std::uint32_t kRle8 = 1;
 constexpr std::uint32_t kRle4 = 2;
+constexpr std::uint32_t kBitfields = 3;
 
 // A BMP file put together field by field, for the files that Qt's writer cannot make.
 struct BmpFields {
@@ -180,6 +181,11 @@ std::vector<Hostile> HostileFiles() {
                                                   .colorsUsed = 200,
                                                   .palette = Palette(2),
                                                   .pixels = QByteArray(32 * kSide, '\x5a')})});
+    // Colour masks claimed but not written: Qt reads them out of the pixels.
+    files.push_back({"MasksOverrunThePixels",
+                     BmpFile({.bitCount = 32,
+                              .compression = kBitfields,
+                              .pixels = QByteArray(4 * kSide * kSide, '\x5a')})});
     return files;
 }
 

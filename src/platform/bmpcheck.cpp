@@ -118,8 +118,8 @@ bool IsCompleteRle(std::span<const std::uint8_t> stream, const Header& header) {
         const std::uint8_t code = stream[at + 1];
         at += 2;
         if (count > 0) {
-            // One colour (RLE4: two alternating) repeated count times; Qt cuts a run that
-            // passes the row's end and reads the stream out of step.
+            // One colour (RLE4: two alternating) repeated count times. A run may not pass
+            // the row's end: Qt would cut it short or write it into another row.
             if (x + count > header.width)
                 return false;
             x += count;
