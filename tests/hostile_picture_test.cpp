@@ -182,10 +182,10 @@ std::vector<Hostile> HostileFiles() {
                                                   .palette = Palette(2),
                                                   .pixels = QByteArray(32 * kSide, '\x5a')})});
     // Colour masks claimed but not written: Qt reads them out of the pixels.
-    files.push_back({"MasksOverrunThePixels",
-                     BmpFile({.bitCount = 32,
-                              .compression = kBitfields,
-                              .pixels = QByteArray(4 * kSide * kSide, '\x5a')})});
+    files.push_back(
+        {"MasksOverrunThePixels", BmpFile({.bitCount = 32,
+                                           .compression = kBitfields,
+                                           .pixels = QByteArray(4 * kSide * kSide, '\x5a')})});
     return files;
 }
 
