@@ -53,6 +53,9 @@ TEST(AppPathTest, AProgramInANonUtf8FolderUsesItsOwnFiles) {
 TEST(AppPathTest, AProgramThatCannotFindItsFolderReportsItAndEnds) {
     if (geteuid() != 0 || !fs::exists("/usr/bin/unshare"))
         GTEST_SKIP() << "hiding /proc from the program needs root and unshare";
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer itself cannot run without /proc";
+#endif
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
     const fs::path folder = root.path().toStdString();
