@@ -161,7 +161,7 @@ std::vector<Hostile> HostileFiles() {
             files.push_back({bits == 8 ? name : name + "Rle4", RleFile(bits, pixels)});
         };
         for (const int cut : {2, 481, 959})
-            add(cut == 2 ? "CutAt2" : cut == 481 ? "CutAt481" : "CutAt959", stream.left(cut));
+            add("CutAt" + std::to_string(cut), stream.left(cut));
         add("CutHalfWay", stream.left(stream.size() / 2));
         add("OnlyEndOfBitmap", QByteArray("\x00\x01", 2));
         add("EndOfBitmapHalfWay",
@@ -232,17 +232,17 @@ QImage ReadBack(std::int32_t dc) {
     return surface.image();
 }
 
-class CompleteRleTest : public AppDirTest {
+class AcceptedPictureTest : public AppDirTest {
 protected:
-    CompleteRleTest() { frmMain = &form; }
-    ~CompleteRleTest() override {
+    AcceptedPictureTest() { frmMain = &form; }
+    ~AcceptedPictureTest() override {
         CleanUp();
         frmMain = nullptr;
     }
     FrmMain form;
 };
 
-TEST_F(CompleteRleTest, LoadsPixelExact) {
+TEST_F(AcceptedPictureTest, CompleteRunLengthStreamsLoadPixelExact) {
     const QImage expected = ExpectedPicture();
     for (const int bits : {8, 4}) {
         SCOPED_TRACE(bits);
@@ -262,7 +262,9 @@ TEST_F(CompleteRleTest, LoadsPixelExact) {
     }
 }
 
-// Two heap patterns that make different palette indexes below 16 of any byte left unset.
+// glibc fills every new block with the complement of its perturb byte, here 0x0e or 0x0d: two
+// palette indexes that even a 16-colour picture has, so a pixel left unset shows in two
+// colours. The mmap threshold is raised too, so that large blocks take the path small ones do.
 const std::vector<std::string> kHeapPatterns[] = {
     {"GLIBC_TUNABLES=glibc.malloc.perturb=241:glibc.malloc.mmap_threshold=33554432"},
     {"GLIBC_TUNABLES=glibc.malloc.perturb=242:glibc.malloc.mmap_threshold=33554432"},
@@ -276,7 +278,7 @@ std::vector<std::string> WithAsanFill(std::vector<std::string> env, int fill) {
     return env;
 }
 
-TEST_F(CompleteRleTest, EveryAcceptedFileDecodesAlikeWhateverTheHeapHeld) {
+TEST_F(AcceptedPictureTest, EveryOneDecodesAlikeWhateverTheHeapHeld) {
     std::vector<std::string> files;
     const auto add = [&](const QString& name, const QByteArray& bytes) {
         WriteFile(FilePath(name), bytes);
@@ -312,7 +314,7 @@ TEST_F(CompleteRleTest, EveryAcceptedFileDecodesAlikeWhateverTheHeapHeld) {
         EXPECT_EQ(hashes[i].toStdString(), again[i].toStdString());
         accepted += hashes[i] != "refused";
     }
-    // The complete pictures, the default one and the loadable seeds at least.
+    // The complete pictures, the 24-bit one and the loadable seeds at least.
     EXPECT_GE(accepted, 5);
 }
 
