@@ -12,10 +12,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 #include <algorithm>
 #include <iostream>
 #include <ostream>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -288,8 +290,8 @@ TEST_F(AcceptedPictureTest, EveryOneDecodesAlikeWhateverTheHeapHeld) {
         add(QString::fromStdString(file.name) + ".bmp", file.bytes);
     add("rle8.bmp", CompleteRle(8));
     add("rle4.bmp", CompleteRle(4));
-    WriteBmp(FilePath("rgb24.bmp"), NinePiecePicture());
-    files.push_back(Path("rgb24.bmp"));
+    WriteBmp(FilePath("pieces24.bmp"), NinePiecePicture());
+    files.push_back(Path("pieces24.bmp"));
     const QString seeds = FilePath("seeds");
     const ChildRun made = RunChild(PLAQUOR_MAKE_SEEDS, {seeds.toStdString()}, Path(""));
     ASSERT_EQ(made.status, 0);
@@ -308,14 +310,16 @@ TEST_F(AcceptedPictureTest, EveryOneDecodesAlikeWhateverTheHeapHeld) {
     const QList<QByteArray> again = second.out.split('\n');
     ASSERT_EQ(hashes.size(), static_cast<qsizetype>(files.size()) + 1);
     ASSERT_EQ(again.size(), hashes.size());
-    int accepted = 0;
+    std::set<std::string> accepted;
     for (std::size_t i = 0; i < files.size(); ++i) {
         SCOPED_TRACE(files[i]);
         EXPECT_EQ(hashes[i].toStdString(), again[i].toStdString());
-        accepted += hashes[i] != "refused";
+        if (hashes[i] != "refused")
+            accepted.insert(QFileInfo(QString::fromStdString(files[i])).fileName().toStdString());
     }
-    // The complete pictures, the 24-bit one and the loadable seeds at least.
-    EXPECT_GE(accepted, 5);
+    // So that the property is not met by refusing everything.
+    for (const char* name : {"rle8.bmp", "rle4.bmp", "pieces24.bmp"})
+        EXPECT_TRUE(accepted.contains(name)) << name;
 }
 
 // A complete run-length stream of one colour for a picture of the given size.
