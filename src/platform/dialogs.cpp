@@ -36,10 +36,14 @@ std::string InputBox(const std::string& prompt, const std::string& title,
     QInputDialog dialog(DialogParent());
     dialog.setWindowTitle(TitleOf(title));
     dialog.setLabelText(ToQt(prompt));
-    dialog.setTextValue(QString::fromUtf8(defaultText));
+    const QString shown = QString::fromUtf8(defaultText);
+    dialog.setTextValue(shown);
     if (dialog.exec() != QDialog::Accepted)
         return {};
-    return dialog.textValue().toStdString();
+    // The default may be a path whose bytes are not UTF-8; taken unchanged, it is handed back
+    // as it came rather than as the text shown for it.
+    const QString answer = dialog.textValue();
+    return answer == shown ? defaultText : answer.toStdString();
 }
 
 } // namespace platform

@@ -2,9 +2,11 @@
 #include "platform/qtaccess.h"
 #include "platform/toolkit.h"
 
-#include <QCoreApplication>
 #include <chrono>
+#include <filesystem>
 #include <random>
+#include <stdexcept>
+#include <system_error>
 
 namespace platform {
 
@@ -14,11 +16,22 @@ std::string appPath;
 std::mt19937 engine;
 std::function<float()> randomSource;
 
+// The folder of the running executable, links resolved, as the bytes the system gives: a
+// name that is not valid UTF-8 would not survive a round trip through QString.
+std::string ExecutableFolder() {
+    std::error_code error;
+    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    // Without it every file would be looked for elsewhere, so the program cannot go on.
+    if (error || !executable.is_absolute())
+        throw std::runtime_error("the program's own folder cannot be found: " + error.message());
+    return executable.parent_path().native();
+}
+
 } // namespace
 
 std::string AppPath() {
     if (appPath.empty())
-        return QCoreApplication::applicationDirPath().toStdString();
+        appPath = ExecutableFolder();
     return appPath;
 }
 

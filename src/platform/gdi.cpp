@@ -1,20 +1,21 @@
 #include "platform/gdi.h"
 
+#include "platform/binaryfile.h"
+#include "platform/bmpcheck.h"
 #include "platform/qtaccess.h"
 #include "platform/surface.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
-#include <QtEndian>
 #include <algorithm>
-#include <cstdlib>
+#include <array>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
 #include <unordered_map>
 #include <variant>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -67,54 +68,48 @@ void notifyDrawn(std::int32_t hdc, const QRect& area) {
         (*surface)->changed(area);
 }
 
-// Qt's reader hands back a partly decoded picture as a success, so an uncompressed file
-// must be at least as long as its own header says.
-bool isCompleteBmp(QFile& file) {
-    const QByteArray header = file.read(34);
-    if (header.size() < 18 || !header.startsWith("BM"))
-        return false;
-    const auto* bytes = reinterpret_cast<const uchar*>(header.constData());
-    const std::int64_t offBits = qFromLittleEndian<quint32>(bytes + 10);
-    const quint32 infoSize = qFromLittleEndian<quint32>(bytes + 14);
-    std::int64_t width = 0;
-    std::int64_t height = 0;
-    std::int64_t bitCount = 0;
-    std::uint32_t compression = 0;
-    if (infoSize == 12 && header.size() >= 26) {
-        width = qFromLittleEndian<quint16>(bytes + 18);
-        height = qFromLittleEndian<quint16>(bytes + 20);
-        bitCount = qFromLittleEndian<quint16>(bytes + 24);
-    } else if (infoSize >= 40 && header.size() >= 34) {
-        width = qFromLittleEndian<qint32>(bytes + 18);
-        height = std::abs(std::int64_t{qFromLittleEndian<qint32>(bytes + 22)});
-        bitCount = qFromLittleEndian<quint16>(bytes + 28);
-        compression = qFromLittleEndian<quint32>(bytes + 30);
-    } else {
-        return false;
+// The bytes of a regular file, read through its path byte for byte, as far as its BMP header
+// says the picture can reach: the header is read and checked first, so a forged one costs
+// nothing. Empty when the file cannot be read or the header is refused.
+std::vector<std::uint8_t> ReadBmpFile(const std::string& path) {
+    try {
+        BinaryFile file;
+        file.Open(path, BinaryFile::Access::ReadOnly);
+        std::vector<std::uint8_t> bytes(kBmpHeaderBytes);
+        bytes.resize(file.Read(bytes));
+        const auto limit = static_cast<std::size_t>(BmpFileBytes(bytes));
+        if (limit == 0)
+            return {};
+        // In chunks, so that memory grows with what the file holds, not with what it claims.
+        std::array<std::uint8_t, 64 * 1024> chunk;
+        while (bytes.size() < limit) {
+            const std::size_t read =
+                file.Read(std::span(chunk).first(std::min(chunk.size(), limit - bytes.size())));
+            if (read == 0)
+                break;
+            bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + read);
+        }
+        return bytes;
+    } catch (const FileError&) {
+        return {};
     }
-    if (width < 0)
-        return false;
-    constexpr std::uint32_t biRgb = 0;
-    constexpr std::uint32_t biBitfields = 3;
-    if (compression != biRgb && compression != biBitfields)
-        return true;
-    const std::int64_t stride = (width * bitCount + 31) / 32 * 4;
-    // Divided rather than multiplied: a forged header's stride * height overflows 64 bits.
-    const std::int64_t pixelBytes = file.size() - offBits;
-    return pixelBytes >= 0 && (stride == 0 || height <= pixelBytes / stride);
 }
 
-QImage readBmp(const QString& path) {
-    if (!QFileInfo(path).isFile())
+QImage readBmp(const std::string& path) {
+    // Checked and decoded from the same bytes, so the file cannot change in between.
+    const std::vector<std::uint8_t> bytes = ReadBmpFile(path);
+    if (!IsCompleteBmp(bytes))
         return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !isCompleteBmp(file))
-        return {};
-    file.seek(0);
-    QImageReader reader(&file, "bmp");
+    QBuffer buffer;
+    buffer.setData(QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                           static_cast<qsizetype>(bytes.size())));
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "bmp");
     reader.setDecideFormatFromContent(false);
     // The format is known: asking every image plugin first would load them all at start-up.
     reader.setAutoDetectImageFormat(false);
+    // Qt's own limit (in MiB, for every reader of the process) matches the check's bound.
+    QImageReader::setAllocationLimit(static_cast<int>(kMaxPictureBytes >> 20));
     return reader.read().convertToFormat(QImage::Format_RGB32);
 }
 
@@ -152,10 +147,14 @@ std::int32_t LoadImageA(std::int32_t, const std::string& name, std::uint32_t typ
                         std::int32_t cy, std::uint32_t fuLoad) {
     if (type != IMAGE_BITMAP || !(fuLoad & LR_LOADFROMFILE) || cx != 0 || cy != 0)
         return 0;
-    QImage image = readBmp(QString::fromStdString(name));
+    QImage image = readBmp(name);
     if (image.isNull())
         return 0;
     return addObject(Bitmap{std::move(image)});
+}
+
+bool IsLoadableBitmap(const std::string& name) {
+    return !readBmp(name).isNull();
 }
 
 std::int32_t SelectObject(std::int32_t hdc, std::int32_t object) {

@@ -247,7 +247,8 @@ int MsgBox(const std::string& prompt, int style = kMbOk, const std::string& titl
 std::string InputBox(const std::string& prompt, const std::string& title,
                      const std::string& defaultText);
 
-// The executable's directory without a trailing separator.
+// The executable's directory without a trailing separator, as the bytes the system names it
+// with; throws std::runtime_error, which ends the program, when it cannot be found.
 std::string AppPath();
 void SetAppPath(const std::string& path);
 

@@ -1,0 +1,430 @@
+// Pictures made to mislead the loader: each one that the loader accepts shows only pixels
+// from the file, whatever the heap held before.
+#include "app/frmMain.h"
+#include "app/game.h"
+#include "picture/picture.h"
+#include "platform/bmpcheck.h"
+#include "platform/gdi.h"
+#include "platform/surface.h"
+#include "platform/toolkit.h"
+#include "probe/run_probe.h"
+#include "support/testkit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+#include <algorithm>
+#include <iostream>
+#include <ostream>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kSide = 240;
+constexpr std::uint32_t kRle8 = 1;
+constexpr std::uint32_t kRle4 = 2;
+constexpr std::uint32_t kBitfields = 3;
+
+// A BMP file put together field by field, for the files that Qt's writer cannot make.
+struct BmpFields {
+    std::int32_t width = kSide;
+    std::int32_t height = kSide;
+    std::uint16_t bitCount = 8;
+    std::uint32_t compression = 0;
+    std::uint32_t colorsUsed = 0;
+    QByteArray palette = {}; // the bytes between the header and the pixel data
+    QByteArray pixels = {};
+};
+
+template <class T> void Append(QByteArray& bytes, T value) {
+    char le[sizeof(T)];
+    qToLittleEndian(value, le);
+    bytes.append(le, sizeof le);
+}
+
+QByteArray BmpFile(const BmpFields& f) {
+    const std::uint32_t pixelData = 14 + 40 + f.palette.size();
+    QByteArray bytes("BM");
+    Append<std::uint32_t>(bytes, pixelData + f.pixels.size());
+    Append<std::uint32_t>(bytes, 0);
+    Append<std::uint32_t>(bytes, pixelData);
+    Append<std::uint32_t>(bytes, 40);
+    Append<std::int32_t>(bytes, f.width);
+    Append<std::int32_t>(bytes, f.height);
+    Append<std::uint16_t>(bytes, 1);
+    Append<std::uint16_t>(bytes, f.bitCount);
+    Append<std::uint32_t>(bytes, f.compression);
+    Append<std::uint32_t>(bytes, f.compression == 0 ? 0 : f.pixels.size());
+    Append<std::int32_t>(bytes, 2835);
+    Append<std::int32_t>(bytes, 2835);
+    Append<std::uint32_t>(bytes, f.colorsUsed);
+    Append<std::uint32_t>(bytes, 0);
+    return bytes + f.palette + f.pixels;
+}
+
+// Colour i of the palettes, a different one for every index.
+QRgb ColorOf(int i) {
+    return qRgb(i, 255 - i, (i * 37) & 255);
+}
+
+QByteArray Palette(int colors) {
+    QByteArray bytes;
+    for (int i = 0; i < colors; ++i)
+        Append<std::uint32_t>(bytes, ColorOf(i) & RGB_MASK);
+    return bytes;
+}
+
+// The test picture as palette indexes: a block of its own per piece, and a mark in the
+// top-left corner of each.
+int IndexAt(int x, int y) {
+    const bool mark = x % 80 >= 4 && x % 80 < 12 && y % 80 >= 4 && y % 80 < 12;
+    return mark ? 15 : 3 * (x / 80) + y / 80;
+}
+
+QImage ExpectedPicture() {
+    QImage image(kSide, kSide, QImage::Format_RGB32);
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x)
+            image.setPixel(x, y, ColorOf(IndexAt(x, y)));
+    }
+    return image;
+}
+
+// The picture's rows, bottom row first as the file stores them, each run-length coded: its
+// first five pixels one by one (an odd count, so padded), the rest as runs of one colour. A
+// row ends with an end of line, the last with the end of the bitmap.
+std::vector<QByteArray> RleRows(int bits) {
+    std::vector<QByteArray> rows;
+    for (int y = kSide - 1; y >= 0; --y) {
+        QByteArray row("\x00\x05", 2);
+        if (bits == 8) {
+            for (int x = 0; x < 5; ++x)
+                row.append(char(IndexAt(x, y)));
+            row.append('\0');
+        } else {
+            row.append(char(IndexAt(0, y) << 4 | IndexAt(1, y)));
+            row.append(char(IndexAt(2, y) << 4 | IndexAt(3, y)));
+            row.append(char(IndexAt(4, y) << 4));
+            row.append('\0');
+        }
+        for (int x = 5; x < kSide;) {
+            int run = 1;
+            while (x + run < kSide && run < 255 && IndexAt(x + run, y) == IndexAt(x, y))
+                ++run;
+            const int index = IndexAt(x, y);
+            row.append(char(run));
+            row.append(char(bits == 8 ? index : index << 4 | index));
+            x += run;
+        }
+        row.append(QByteArray(y == 0 ? "\x00\x01" : "\x00\x00", 2));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+QByteArray Joined(const std::vector<QByteArray>& rows, std::size_t from = 0,
+                  std::size_t to = kSide) {
+    QByteArray bytes;
+    for (std::size_t i = from; i < to; ++i)
+        bytes += rows[i];
+    return bytes;
+}
+
+QByteArray RleFile(int bits, const QByteArray& stream) {
+    return BmpFile({.bitCount = std::uint16_t(bits),
+                    .compression = bits == 8 ? kRle8 : kRle4,
+                    .palette = Palette(bits == 8 ? 256 : 16),
+                    .pixels = stream});
+}
+
+QByteArray CompleteRle(int bits) {
+    return RleFile(bits, Joined(RleRows(bits)));
+}
+
+struct Hostile {
+    std::string name;
+    QByteArray bytes;
+};
+
+void PrintTo(const Hostile& file, std::ostream* out) {
+    *out << file.name;
+}
+
+std::vector<Hostile> HostileFiles() {
+    std::vector<Hostile> files;
+    for (const int bits : {8, 4}) {
+        const std::vector<QByteArray> rows = RleRows(bits);
+        const QByteArray stream = Joined(rows);
+        const auto add = [&](const std::string& name, const QByteArray& pixels) {
+            files.push_back({bits == 8 ? name : name + "Rle4", RleFile(bits, pixels)});
+        };
+        for (const int cut : {2, 481, 959})
+            add("CutAt" + std::to_string(cut), stream.left(cut));
+        add("CutHalfWay", stream.left(stream.size() / 2));
+        add("OnlyEndOfBitmap", QByteArray("\x00\x01", 2));
+        add("EndOfBitmapHalfWay",
+            Joined(rows, 0, kSide / 2).chopped(2) + QByteArray("\x00\x01", 2));
+        add("RowEndsEarly", QByteArray("\x0a\x01\x00\x00", 4) + Joined(rows, 1));
+        add("DeltaPastTheEdge", QByteArray("\x00\x02\xff\x00", 4) + stream);
+        add("DeltaOverARow", QByteArray("\x00\x02\x00\x01", 4) + Joined(rows, 1));
+        add("RunPastTheEdge", QByteArray("\xfa\x01", 2) + stream);
+        add("AbsoluteRunPastTheEdge",
+            QByteArray("\x00\xff", 2) + QByteArray(bits == 8 ? 256 : 128, '\x01') + stream);
+        add("AbsoluteRunPastTheFileEnd",
+            Joined(rows, 0, kSide - 1) + QByteArray("\x00\xc8", 2) + QByteArray(10, '\x01'));
+    }
+    // Two palette entries, but the header claims 200: Qt reads the rest out of the pixels.
+    files.push_back(
+        {"MonoPaletteOverrunsThePixels", BmpFile({.bitCount = 1,
+                                                  .colorsUsed = 200,
+                                                  .palette = Palette(2),
+                                                  .pixels = QByteArray(32 * kSide, '\x5a')})});
+    // Colour masks claimed but not written: Qt reads them out of the pixels.
+    files.push_back(
+        {"MasksOverrunThePixels", BmpFile({.bitCount = 32,
+                                           .compression = kBitfields,
+                                           .pixels = QByteArray(4 * kSide * kSide, '\x5a')})});
+    return files;
+}
+
+const std::vector<Hostile>& HostileTable() {
+    static const std::vector<Hostile> files = HostileFiles();
+    return files;
+}
+
+class HostilePictureTest : public AppDirTest, public ::testing::WithParamInterface<Hostile> {
+protected:
+    HostilePictureTest() { frmMain = &form; }
+    FrmMain form;
+};
+
+TEST_P(HostilePictureTest, IsTheFatalReportAtStart) {
+    WriteFile(FilePath("puzzle.bmp"), GetParam().bytes);
+    EXPECT_FALSE(platform::IsLoadableBitmap(Path("puzzle.bmp")));
+    QString text, title;
+    AcceptMessageBox(&text, &title);
+
+    platform::Start(form);
+
+    EXPECT_EQ(text, "Error while loading bitmap. Quitting...");
+    EXPECT_EQ(title, "FATAL ERROR");
+    EXPECT_TRUE(platform::HasEnded());
+    EXPECT_EQ(platform::ExitStatus(), 1);
+    EXPECT_EQ(platform::LiveGdiObjects(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bmp, HostilePictureTest, ::testing::ValuesIn(HostileTable()),
+                         [](const auto& info) { return info.param.name; });
+
+// The pixels of a context, read back through a surface.
+QImage ReadBack(std::int32_t dc) {
+    platform::Surface surface([](const QRect&) {});
+    surface.resize(QSize(kSide, kSide));
+    platform::BitBlt(surface.hDC(), 0, 0, kSide, kSide, dc, 0, 0, platform::SRCCOPY);
+    return surface.image();
+}
+
+class AcceptedPictureTest : public AppDirTest {
+protected:
+    AcceptedPictureTest() { frmMain = &form; }
+    ~AcceptedPictureTest() override {
+        CleanUp();
+        frmMain = nullptr;
+    }
+    FrmMain form;
+};
+
+TEST_F(AcceptedPictureTest, CompleteRunLengthStreamsLoadPixelExact) {
+    const QImage expected = ExpectedPicture();
+    for (const int bits : {8, 4}) {
+        SCOPED_TRACE(bits);
+        WriteFile(FilePath("rle.bmp"), CompleteRle(bits));
+        EXPECT_TRUE(platform::IsLoadableBitmap(Path("rle.bmp")));
+        ASSERT_EQ(LoadTilePicture(Path("rle.bmp")), platform::kTrue);
+
+        const QImage shown = ReadBack(PictureDC);
+
+        int wrong = 0;
+        for (int y = 0; y < kSide; ++y) {
+            for (int x = 0; x < kSide; ++x)
+                wrong += (shown.pixel(x, y) & RGB_MASK) != (expected.pixel(x, y) & RGB_MASK);
+        }
+        EXPECT_EQ(wrong, 0);
+        CleanUp();
+    }
+}
+
+// glibc fills every new block with the complement of its perturb byte, here 0x0e or 0x0d: two
+// palette indexes that even a 16-colour picture has, so a pixel left unset shows in two
+// colours. The mmap threshold is raised too, so that large blocks take the path small ones do.
+const std::vector<std::string> kHeapPatterns[] = {
+    {"GLIBC_TUNABLES=glibc.malloc.perturb=241:glibc.malloc.mmap_threshold=33554432"},
+    {"GLIBC_TUNABLES=glibc.malloc.perturb=242:glibc.malloc.mmap_threshold=33554432"},
+};
+
+// AddressSanitizer's allocator ignores glibc's tunables and fills with its own byte.
+std::vector<std::string> WithAsanFill(std::vector<std::string> env, int fill) {
+    const QByteArray options = qgetenv("ASAN_OPTIONS");
+    env.push_back("ASAN_OPTIONS=" + options.toStdString() + (options.isEmpty() ? "" : ":") +
+                  "max_malloc_fill_size=1073741824:malloc_fill_byte=" + std::to_string(fill));
+    return env;
+}
+
+TEST_F(AcceptedPictureTest, EveryOneDecodesAlikeWhateverTheHeapHeld) {
+    std::vector<std::string> files;
+    const auto add = [&](const QString& name, const QByteArray& bytes) {
+        WriteFile(FilePath(name), bytes);
+        files.push_back(Path(name));
+    };
+    for (const Hostile& file : HostileTable())
+        add(QString::fromStdString(file.name) + ".bmp", file.bytes);
+    add("rle8.bmp", CompleteRle(8));
+    add("rle4.bmp", CompleteRle(4));
+    WriteBmp(FilePath("pieces24.bmp"), NinePiecePicture());
+    files.push_back(Path("pieces24.bmp"));
+    const QString seeds = FilePath("seeds");
+    const ChildRun made = RunChild(PLAQUOR_MAKE_SEEDS, {seeds.toStdString()}, Path(""));
+    ASSERT_EQ(made.status, 0);
+    for (const QString& seed : QDir(seeds + "/picture").entryList(QDir::Files))
+        files.push_back((seeds + "/picture/" + seed).toStdString());
+
+    std::vector<std::string> args{"--pixels"};
+    args.insert(args.end(), files.begin(), files.end());
+    const ChildRun first =
+        RunChild(PLAQUOR_GAME_PROBE, args, Path(""), WithAsanFill(kHeapPatterns[0], 0x0e));
+    const ChildRun second =
+        RunChild(PLAQUOR_GAME_PROBE, args, Path(""), WithAsanFill(kHeapPatterns[1], 0x0d));
+    ASSERT_EQ(first.status, 0);
+    ASSERT_EQ(second.status, 0);
+    const QList<QByteArray> hashes = first.out.split('\n');
+    const QList<QByteArray> again = second.out.split('\n');
+    ASSERT_EQ(hashes.size(), static_cast<qsizetype>(files.size()) + 1);
+    ASSERT_EQ(again.size(), hashes.size());
+    std::set<std::string> accepted;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i]);
+        EXPECT_EQ(hashes[i].toStdString(), again[i].toStdString());
+        if (hashes[i] != "refused")
+            accepted.insert(QFileInfo(QString::fromStdString(files[i])).fileName().toStdString());
+    }
+    // So that the property is not met by refusing everything.
+    for (const char* name : {"rle8.bmp", "rle4.bmp", "pieces24.bmp"})
+        EXPECT_TRUE(accepted.contains(name)) << name;
+}
+
+// A complete run-length stream of one colour for a picture of the given size.
+QByteArray FlatRle(int width, int height) {
+    QByteArray row;
+    for (int x = 0; x < width; x += 255)
+        row += QByteArray(1, char(std::min(255, width - x))) + QByteArray(1, '\x01');
+    QByteArray stream;
+    for (int y = 0; y < height; ++y)
+        stream += row + QByteArray("\x00\x00", 2);
+    return stream;
+}
+
+// Files whose headers claim pictures of hundreds of megabytes: some with no more than a few
+// runs, others with complete streams of a few hundred kilobytes.
+std::vector<Hostile> SizeBombs() {
+    const QByteArray runs = QByteArray(56, '\x01') + QByteArray("\x00\x01", 2);
+    const auto rle = [](int bits, int width, int height, const QByteArray& stream) {
+        return BmpFile({.width = width,
+                        .height = height,
+                        .bitCount = std::uint16_t(bits),
+                        .compression = bits == 8 ? kRle8 : kRle4,
+                        .colorsUsed = 2,
+                        .palette = Palette(2),
+                        .pixels = stream});
+    };
+    return {
+        {"Rle8", rle(8, 5789, 5789, runs)},
+        {"Rle4", rle(4, 5789, 5789, runs)},
+        {"Rle8Complete", rle(8, 5789, 5789, FlatRle(5789, 5789))},
+        {"Rle4Complete", rle(4, 5789, 5789, FlatRle(5789, 5789))},
+        {"Rle8CompleteTopDown", rle(8, 5789, -5789, FlatRle(5789, 5789))},
+        {"Rle8CompleteWide", rle(8, 16384, 2048, FlatRle(16384, 2048))},
+        {"Mono", BmpFile({.width = 16384,
+                          .height = 16384,
+                          .bitCount = 1,
+                          .colorsUsed = 2,
+                          .palette = Palette(2),
+                          .pixels = QByteArray(64, '\x5a')})},
+    };
+}
+
+// The median peak resident memory of three starts of the game with picture as puzzle.bmp.
+long PeakKiB(const QString& folder, const QByteArray& picture, QByteArray* out) {
+    WriteFile(folder + "/puzzle.bmp", picture);
+    std::vector<long> peaks;
+    for (int run = 0; run < 3; ++run) {
+        const ChildRun child =
+            RunChild((folder + "/plaquor").toStdString(), {}, folder.toStdString());
+        *out = child.out;
+        peaks.push_back(child.status < 0 ? 0 : child.peakKiB);
+    }
+    std::sort(peaks.begin(), peaks.end());
+    return peaks[1];
+}
+
+TEST(SizeBombTest, AStartOnAnyNeedsNoMoreMemoryThanANormalStart) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(QFile::copy(PLAQUOR_GAME_PROBE, folder.filePath("plaquor")));
+    QFile defaultPicture(PLAQUOR_DEFAULT_PICTURE);
+    ASSERT_TRUE(defaultPicture.open(QIODevice::ReadOnly));
+    QByteArray out;
+    const long normal = PeakKiB(folder.path(), defaultPicture.readAll(), &out);
+    ASSERT_TRUE(out.isEmpty()) << out.toStdString();
+    ASSERT_GT(normal, 0);
+    std::cout << "normal start: " << normal << " KiB\n";
+    for (const Hostile& bomb : SizeBombs()) {
+        SCOPED_TRACE(bomb.name);
+        const long peak = PeakKiB(folder.path(), bomb.bytes, &out);
+        std::cout << bomb.name << " (" << bomb.bytes.size() << " bytes): " << peak << " KiB, "
+                  << double(peak) / normal << " x\n";
+        EXPECT_EQ(out.toStdString(), "Error while loading bitmap. Quitting...\n");
+        EXPECT_LE(peak, normal * 6 / 5);
+    }
+}
+
+TEST(BmpBoundTest, AHeaderBeyondTheBoundIsRefusedBeforeAnyPixelIsRead) {
+    // 16 MiB of 32-bit pixels: 4194304 pixels at most.
+    const struct {
+        std::int32_t width, height;
+        std::uint16_t bitCount;
+        std::uint32_t compression = 0;
+        std::int64_t fileBytes; // 0: refused
+    } cases[] = {
+        {.width = 2048, .height = 2048, .bitCount = 24, .fileBytes = 54 + 2048 * 6144},
+        {.width = 2048, .height = -2048, .bitCount = 32, .fileBytes = 54 + 2048 * 8192},
+        {.width = 1, .height = 4194304, .bitCount = 24, .fileBytes = 54 + 4194304 * 4},
+        {.width = 2049, .height = 2048, .bitCount = 24, .fileBytes = 0},
+        {.width = 1, .height = 4194305, .bitCount = 1, .fileBytes = 0},
+        {.width = 2048,
+         .height = 2048,
+         .bitCount = 8,
+         .compression = kRle8,
+         .fileBytes = 62 + 2048 * (2 * 2048 + 2) + 2},
+        {.width = 5789, .height = 5789, .bitCount = 8, .compression = kRle8, .fileBytes = 0},
+        {.width = 16384, .height = 2048, .bitCount = 4, .compression = kRle4, .fileBytes = 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const QByteArray header = BmpFile({.width = c.width,
+                                           .height = c.height,
+                                           .bitCount = c.bitCount,
+                                           .compression = c.compression,
+                                           .colorsUsed = c.bitCount <= 8 ? 2u : 0u,
+                                           .palette = c.bitCount <= 8 ? Palette(2) : QByteArray()});
+        EXPECT_EQ(platform::BmpFileBytes(
+                      std::span(reinterpret_cast<const std::uint8_t*>(header.constData()),
+                                static_cast<std::size_t>(header.size()))),
+                  c.fileBytes);
+    }
+}
+
+} // namespace

@@ -1,0 +1,77 @@
+// The game's start-up as src/app/main.cpp runs it, for tests that need a whole process: it
+// ends after the window's first paint, and answers a message box by accepting it and printing
+// its text. With --pixels FILE... it loads each file through the game's loader instead and
+// prints a hash of the pixels, or "refused".
+#include "app/frmMain.h"
+#include "platform/gdi.h"
+#include "platform/qtaccess.h"
+#include "platform/surface.h"
+#include "platform/toolkit.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QMessageBox>
+#include <QTimer>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// The pixels of a loaded bitmap, copied out as the game copies them.
+QByteArray PixelHash(const std::string& path) {
+    const std::int32_t bitmap =
+        platform::LoadImageA(0, path, platform::IMAGE_BITMAP, 0, 0,
+                             platform::LR_CREATEDIBSECTION | platform::LR_LOADFROMFILE);
+    if (bitmap == 0)
+        return "refused";
+    platform::BITMAP info{};
+    platform::GetObjectA(bitmap, sizeof info, &info);
+    const std::int32_t dc = platform::CreateCompatibleDC(0);
+    platform::SelectObject(dc, bitmap);
+    platform::Surface surface([](const QRect&) {});
+    surface.resize(QSize(info.bmWidth, info.bmHeight));
+    platform::BitBlt(surface.hDC(), 0, 0, info.bmWidth, info.bmHeight, dc, 0, 0, platform::SRCCOPY);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    const QImage& image = surface.image();
+    for (int y = 0; y < image.height(); ++y)
+        hash.addData(QByteArrayView(image.constScanLine(y), image.width() * 4));
+    platform::DeleteDC(dc);
+    platform::DeleteObject(bitmap);
+    return hash.result().toHex();
+}
+
+class FirstPaint : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    platform::Application app(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "--pixels") == 0) {
+        for (int i = 2; i < argc; ++i)
+            std::printf("%s\n", PixelHash(argv[i]).constData());
+        return 0;
+    }
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            std::printf("%s\n", box->text().toUtf8().constData());
+            box->accept();
+        }
+    });
+    answer.start(1);
+    FrmMain form;
+    frmMain = &form;
+    FirstPaint firstPaint;
+    platform::WidgetOf(form)->installEventFilter(&firstPaint);
+    return platform::Run(form);
+}
