@@ -5,6 +5,7 @@
 #include "board/tiles.h"
 #include "platform/qtaccess.h"
 #include "platform/toolkit.h"
+#include "support/solver.h"
 #include "support/testkit.h"
 
 #include <QApplication>
@@ -17,11 +18,8 @@
 #include <QTimer>
 #include <QWindow>
 #include <QtEndian>
-#include <array>
 #include <cstdint>
-#include <deque>
 #include <gtest/gtest.h>
-#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -89,44 +87,22 @@ Cell SourceOf(Qt::Key arrow, Cell gap) {
     }
 }
 
-bool OnBoard(Cell cell) {
-    return cell.column >= 0 && cell.column < 3 && cell.row >= 0 && cell.row < 3;
-}
-
-// The shortest run of arrows that brings the board home, by breadth-first search over the
-// boards; a board is the entry standing at each cell (3 * column + row).
+// The shortest run of arrows that brings the board home: the solver's presses, each named by
+// the way its piece moves into the gap.
 std::vector<Qt::Key> SolveByArrows() {
-    using Board = std::array<int, 9>;
-    Board start{};
-    Board home{};
-    for (int i = 0; i < 9; ++i) {
-        start[3 * CellOf(i).column + CellOf(i).row] = i;
-        home[i] = i;
-    }
-    const int gapEntry = FindBlank();
-    std::map<Board, std::pair<Board, Qt::Key>> cameFrom;
-    std::deque<Board> queue = {start};
-    cameFrom[start] = {start, Qt::Key_unknown};
-    while (!queue.empty() && !cameFrom.contains(home)) {
-        const Board board = queue.front();
-        queue.pop_front();
-        int gapAt = 0;
-        while (board[gapAt] != gapEntry)
-            ++gapAt;
-        const Cell gap{gapAt / 3, gapAt % 3};
-        for (const Qt::Key arrow : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down}) {
-            const Cell from = SourceOf(arrow, gap);
-            if (!OnBoard(from))
-                continue;
-            Board next = board;
-            std::swap(next[gapAt], next[3 * from.column + from.row]);
-            if (cameFrom.try_emplace(next, board, arrow).second)
-                queue.push_back(next);
-        }
-    }
+    const std::optional<std::vector<int>> presses = SolvingPresses(Tiles);
+    if (!presses)
+        return {};
     std::vector<Qt::Key> arrows;
-    for (Board at = home; at != start; at = cameFrom.at(at).first)
-        arrows.insert(arrows.begin(), cameFrom.at(at).second);
+    Cell gap = GapCell();
+    for (const int press : *presses) {
+        const Cell from{press / 3, press % 3};
+        for (const Qt::Key arrow : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down}) {
+            if (SourceOf(arrow, gap) == from)
+                arrows.push_back(arrow);
+        }
+        gap = from;
+    }
     return arrows;
 }
 
