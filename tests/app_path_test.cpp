@@ -2,13 +2,13 @@
 #include "app/frmMain.h"
 #include "app/game.h"
 #include "picture/picture.h"
+#include "platform/inputdialog.h"
 #include "platform/qtaccess.h"
 #include "platform/toolkit.h"
 #include "probe/run_probe.h"
 #include "support/testkit.h"
 
 #include <QApplication>
-#include <QInputDialog>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -100,7 +100,7 @@ TEST_F(NonUtf8FolderTest, TheDefaultPathKeepsTheFolderBytes) {
     QTimer answer;
     QObject::connect(&answer, &QTimer::timeout, [&] {
         QWidget* modal = QApplication::activeModalWidget();
-        if (auto* input = qobject_cast<QInputDialog*>(modal)) {
+        if (auto* input = dynamic_cast<platform::InputDialog*>(modal)) {
             input->accept();
         } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
             report = box->text();

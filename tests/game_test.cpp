@@ -2,13 +2,13 @@
 #include "app/game.h"
 #include "board/tiles.h"
 #include "platform/gdi.h"
+#include "platform/inputdialog.h"
 #include "platform/qtaccess.h"
 #include "platform/toolkit.h"
 #include "support/testkit.h"
 
 #include <QEvent>
 #include <QFile>
-#include <QInputDialog>
 #include <QMessageBox>
 #include <QTest>
 #include <cstdint>
@@ -162,7 +162,7 @@ protected:
         QTest::mouseClick(platform::WidgetOf(button), Qt::LeftButton);
     }
     // Clicks "New Game"; answer gets the input box and must close it.
-    void NewGame(std::function<void(QInputDialog*)> answer) {
+    void NewGame(std::function<void(platform::InputDialog*)> answer) {
         AnswerInputBox(std::move(answer));
         ClickButton(form.cmdNewGame);
     }
@@ -568,10 +568,10 @@ TEST_P(NewGameTest, EnterOnTheDefaultStartsAFreshGame) {
     const std::string label = form.lblMoves.Caption();
 
     QString title, prompt, text;
-    NewGame([&](QInputDialog* dialog) {
+    NewGame([&](platform::InputDialog* dialog) {
         title = dialog->windowTitle();
-        prompt = dialog->labelText();
-        text = dialog->textValue();
+        prompt = dialog->prompt()->text();
+        text = dialog->field()->text();
         QTest::keyClick(dialog, Qt::Key_Return);
     });
 
@@ -606,7 +606,7 @@ INSTANTIATE_TEST_SUITE_P(Game, NewGameTest,
 
 struct NoAnswer {
     const char* name;
-    std::function<void(QInputDialog*)> answer;
+    std::function<void(platform::InputDialog*)> answer;
 };
 
 class NoAnswerTest : public GameTest, public ::testing::WithParamInterface<NoAnswer> {};
@@ -621,7 +621,7 @@ TEST_P(NoAnswerTest, HidesTheThumbnailAndTheGameGoesOn) {
     const int handles = platform::LiveGdiObjects();
 
     std::string captionWhileAsking;
-    NewGame([&](QInputDialog* dialog) {
+    NewGame([&](platform::InputDialog* dialog) {
         captionWhileAsking = form.cmdHint.Caption();
         GetParam().answer(dialog);
     });
@@ -637,16 +637,17 @@ TEST_P(NoAnswerTest, HidesTheThumbnailAndTheGameGoesOn) {
     ExpectCoverOnGap();
 }
 
-INSTANTIATE_TEST_SUITE_P(Game, NoAnswerTest,
-                         ::testing::Values(NoAnswer{.name = "Cancel",
-                                                    .answer = [](QInputDialog* d) { d->reject(); }},
-                                           NoAnswer{.name = "EmptiedField",
-                                                    .answer =
-                                                        [](QInputDialog* d) {
-                                                            d->setTextValue("");
-                                                            d->accept();
-                                                        }}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Game, NoAnswerTest,
+    ::testing::Values(NoAnswer{.name = "Cancel",
+                               .answer = [](platform::InputDialog* d) { d->reject(); }},
+                      NoAnswer{.name = "EmptiedField",
+                               .answer =
+                                   [](platform::InputDialog* d) {
+                                       d->field()->clear();
+                                       d->accept();
+                                   }}),
+    [](const auto& info) { return info.param.name; });
 
 class BadNewPictureTest : public GameTest, public ::testing::WithParamInterface<BadPicture> {};
 
@@ -661,9 +662,9 @@ TEST_P(BadNewPictureTest, IsFatalAndReleasesEverything) {
     GetParam().make(path);
 
     QString text, title;
-    NewGame([&](QInputDialog* dialog) {
+    NewGame([&](platform::InputDialog* dialog) {
         AcceptMessageBox(&text, &title);
-        dialog->setTextValue(path);
+        dialog->field()->setText(path);
         dialog->accept();
     });
 

@@ -3,6 +3,7 @@
 #include "app/frmMain.h"
 #include "app/game.h"
 #include "board/tiles.h"
+#include "platform/inputdialog.h"
 #include "platform/qtaccess.h"
 #include "platform/toolkit.h"
 #include "support/solver.h"
@@ -10,7 +11,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -364,7 +364,7 @@ TEST_F(KeyboardTest, KeysGoToTheOpenInputBoxAloneAndReachTheWindowAgainAfterIt) 
 
     bool asked = false;
     AnswerModal([&](QWidget* modal) {
-        auto* dialog = qobject_cast<QInputDialog*>(modal);
+        auto* dialog = dynamic_cast<platform::InputDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
         asked = true;
         for (const auto& [key, modifiers] : keys) {
@@ -411,7 +411,7 @@ TEST_F(KeyboardTest, CtrlNDoesWhatNewGameDoes) {
     QString title;
     std::string captionWhileAsking;
     AnswerModal([&](QWidget* modal) {
-        auto* dialog = qobject_cast<QInputDialog*>(modal);
+        auto* dialog = dynamic_cast<platform::InputDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
         title = dialog->windowTitle();
         captionWhileAsking = form.cmdHint.Caption();

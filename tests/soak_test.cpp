@@ -6,13 +6,13 @@
 #include "board/tiles.h"
 #include "board_support.h"
 #include "platform/gdi.h"
+#include "platform/inputdialog.h"
 #include "platform/qtaccess.h"
 #include "platform/toolkit.h"
 #include "support/solver.h"
 #include "support/testkit.h"
 
 #include <QFile>
-#include <QInputDialog>
 #include <QMessageBox>
 #include <QTest>
 #include <algorithm>
@@ -159,7 +159,7 @@ TEST_F(SoakTest, RandomPressesNewGamesAndWinsKeepEverythingSound) {
         // The best moves only with a win, and the bytes after it never.
         ASSERT_EQ(ReadFile(FilePath("hscore.txt")), LittleEndian(best) + tail);
 
-        AnswerInputBox([](QInputDialog* dialog) { dialog->accept(); });
+        AnswerInputBox([](platform::InputDialog* dialog) { dialog->accept(); });
         QTest::mouseClick(platform::WidgetOf(form.cmdNewGame), Qt::LeftButton);
         ASSERT_FALSE(platform::HasEnded());
         ASSERT_EQ(MoveCount, 0);

@@ -1,10 +1,10 @@
+#include "platform/inputdialog.h"
 #include "platform/qtaccess.h"
 #include "platform/toolkit.h"
 #include "support/testkit.h"
 
 #include <QDialogButtonBox>
 #include <QFontMetrics>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -254,14 +254,12 @@ TEST(ToolkitTest, InputBoxReturnsTheFieldOnOkOrEnterAndNothingOnCancel) {
     for (const Case& c : cases) {
         QString title, label, field;
         AnswerModal([&](QWidget* modal) {
-            auto* dialog = qobject_cast<QInputDialog*>(modal);
+            auto* dialog = dynamic_cast<InputDialog*>(modal);
             ASSERT_NE(dialog, nullptr) << "the open dialog is not an input box";
-            auto* edit = dialog->findChild<QLineEdit*>();
-            auto* buttons = dialog->findChild<QDialogButtonBox*>();
-            ASSERT_NE(edit, nullptr);
-            ASSERT_NE(buttons, nullptr);
+            QLineEdit* edit = dialog->field();
+            QDialogButtonBox* buttons = dialog->buttons();
             title = dialog->windowTitle();
-            label = dialog->findChild<QLabel*>()->text();
+            label = dialog->prompt()->text();
             field = edit->text();
             if (!c.typed.isEmpty()) {
                 edit->selectAll();

@@ -1,8 +1,8 @@
 // The modal message and input boxes.
+#include "platform/inputdialog.h"
 #include "platform/qtaccess.h"
 #include "platform/toolkit.h"
 
-#include <QInputDialog>
 #include <QMessageBox>
 
 namespace platform {
@@ -32,18 +32,15 @@ int MsgBox(const std::string& prompt, int style, const std::string& title) {
 }
 
 std::string InputBox(const std::string& prompt, const std::string& title,
-                     const std::string& defaultText) {
-    QInputDialog dialog(DialogParent());
+                     const std::string& defaultText, const BrowseAction& browse) {
+    InputDialog dialog(ToQt(prompt), QString::fromUtf8(defaultText), browse, DialogParent());
     dialog.setWindowTitle(TitleOf(title));
-    dialog.setLabelText(ToQt(prompt));
-    const QString shown = QString::fromUtf8(defaultText);
-    dialog.setTextValue(shown);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     // The default may be a path whose bytes are not UTF-8; taken unchanged, it is handed back
     // as it came rather than as the text shown for it.
-    const QString answer = dialog.textValue();
-    return answer == shown ? defaultText : answer.toStdString();
+    const QString answer = dialog.field()->text();
+    return answer == QString::fromUtf8(defaultText) ? defaultText : answer.toStdString();
 }
 
 } // namespace platform

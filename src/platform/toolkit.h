@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -243,9 +244,17 @@ int ExitStatus();
 inline constexpr int kMbOk = 0;
 inline constexpr int kMbIconError = 16;
 int MsgBox(const std::string& prompt, int style = kMbOk, const std::string& title = "");
-// The field's text on OK or Enter, an empty text on Cancel.
+// What a browse action leaves in the input box: the field's new text and the message line.
+struct BrowseResult {
+    std::string field;
+    std::string message;
+};
+// Given the field's text; nothing when nothing was chosen, which leaves the box as it was.
+using BrowseAction = std::function<std::optional<BrowseResult>(const std::string& field)>;
+// The field's text on OK or Enter, an empty text on Cancel. With a browse action the field
+// holds a path: it completes file and folder names, and a "Browse…" button runs the action.
 std::string InputBox(const std::string& prompt, const std::string& title,
-                     const std::string& defaultText);
+                     const std::string& defaultText, const BrowseAction& browse = {});
 
 // The executable's directory without a trailing separator, as the bytes the system names it
 // with; throws std::runtime_error, which ends the program, when it cannot be found.

@@ -1,9 +1,9 @@
 // Answers for the modal dialogs that tests expect, and the watch for those they do not.
+#include "platform/inputdialog.h"
 #include "testkit.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -41,8 +41,8 @@ bool AnswerExpected() {
 QString TextOf(QWidget* modal) {
     if (auto* box = qobject_cast<QMessageBox*>(modal))
         return box->text();
-    if (auto* input = qobject_cast<QInputDialog*>(modal))
-        return input->labelText();
+    if (auto* input = dynamic_cast<platform::InputDialog*>(modal))
+        return input->prompt()->text();
     return modal->windowTitle();
 }
 
@@ -126,9 +126,9 @@ void AnswerMessageBox(SeenBox* seen, bool byKey) {
     });
 }
 
-void AnswerInputBox(std::function<void(QInputDialog*)> answer) {
+void AnswerInputBox(std::function<void(platform::InputDialog*)> answer) {
     AnswerModal([answer = std::move(answer)](QWidget* modal) {
-        auto* dialog = qobject_cast<QInputDialog*>(modal);
+        auto* dialog = dynamic_cast<platform::InputDialog*>(modal);
         ASSERT_NE(dialog, nullptr) << "the open dialog is not an input box";
         answer(dialog);
     });

@@ -16,9 +16,11 @@
 #include <memory>
 #include <string>
 
-class QInputDialog;
 class QTimer;
 class QWidget;
+namespace platform {
+class InputDialog;
+}
 
 // Installed as an event filter, counts the times a widget is shown.
 class ShowCounter : public QObject {
@@ -69,7 +71,7 @@ struct SeenBox {
 // Answers the next message box by its OK button, or by Enter when byKey is set.
 void AnswerMessageBox(SeenBox* seen, bool byKey = false);
 // Answers the next input box with answer, which must close it.
-void AnswerInputBox(std::function<void(QInputDialog*)> answer);
+void AnswerInputBox(std::function<void(platform::InputDialog*)> answer);
 
 // While it lives, calls answer with every modal dialog that opens; answer may leave a dialog
 // that is not its own to another answer.

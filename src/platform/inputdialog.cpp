@@ -1,0 +1,68 @@
+#include "platform/inputdialog.h"
+
+#include <QCompleter>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QGridLayout>
+
+namespace platform {
+
+namespace {
+constexpr int kFieldCharacters = 60;
+} // namespace
+
+InputDialog::InputDialog(const QString& prompt, const QString& text, BrowseAction browse,
+                         QWidget* parent)
+    : QDialog(parent), action_(std::move(browse)), prompt_(new QLabel(prompt)),
+      field_(new QLineEdit(text)), message_(new QLabel),
+      buttons_(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel)) {
+    prompt_->setTextFormat(Qt::PlainText);
+    message_->setTextFormat(Qt::PlainText);
+    message_->setWordWrap(true);
+    message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    field_->setMinimumWidth(field_->fontMetrics().averageCharWidth() * kFieldCharacters);
+    prompt_->setBuddy(field_);
+
+    auto* layout = new QGridLayout(this);
+    layout->addWidget(prompt_, 0, 0, 1, 2);
+    layout->addWidget(field_, 1, 0);
+    if (action_) {
+        auto* completer = new QCompleter(this);
+        auto* model = new QFileSystemModel(completer);
+        completer->setModel(model);
+        // The completer lists only folders the model has loaded; the folder being typed in is
+        // loaded on the model's own thread, and the list follows once it is there.
+        connect(field_, &QLineEdit::textChanged, model,
+                [model](const QString& text) { model->setRootPath(QFileInfo(text).path()); });
+        field_->setCompleter(completer);
+
+        browse_ = new QPushButton(QStringLiteral("Browse…"));
+        // Every push button of a dialog takes Enter while it has the focus unless told not to.
+        browse_->setAutoDefault(false);
+        connect(browse_, &QPushButton::clicked, this, [this] { Browse(); });
+        layout->addWidget(browse_, 1, 1);
+    }
+    layout->addWidget(message_, 2, 0, 1, 2);
+    layout->addWidget(buttons_, 3, 0, 1, 2);
+    buttons_->button(QDialogButtonBox::Ok)->setDefault(true);
+    connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    field_->setFocus();
+}
+
+void InputDialog::Browse() {
+    std::optional<BrowseResult> result;
+    Dispatch([&] { result = action_(field_->text().toStdString()); });
+    if (HasEnded()) {
+        reject();
+        return;
+    }
+    if (result) {
+        field_->setText(QString::fromStdString(result->field));
+        message_->setText(QString::fromStdString(result->message));
+    }
+    // Back in the field, Enter starts what the field now holds.
+    field_->setFocus();
+}
+
+} // namespace platform

@@ -1,0 +1,39 @@
+// Inside the platform layer, and for tests: the input box's Qt dialog.
+#pragma once
+
+#include "platform/toolkit.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace platform {
+
+// The prompt, the field, "Browse…" when there is a browse action, one message line, OK and
+// Cancel. A path field's completion model lives only as long as the dialog.
+class InputDialog : public QDialog {
+public:
+    InputDialog(const QString& prompt, const QString& text, BrowseAction browse,
+                QWidget* parent = nullptr);
+
+    QLabel* prompt() const { return prompt_; }
+    QLineEdit* field() const { return field_; }
+    // Null without a browse action.
+    QPushButton* browseButton() const { return browse_; }
+    QLabel* message() const { return message_; }
+    QDialogButtonBox* buttons() const { return buttons_; }
+
+private:
+    void Browse();
+
+    BrowseAction action_;
+    QLabel* prompt_;
+    QLineEdit* field_;
+    QPushButton* browse_ = nullptr;
+    QLabel* message_;
+    QDialogButtonBox* buttons_;
+};
+
+} // namespace platform
