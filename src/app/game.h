@@ -1,7 +1,10 @@
 // Starting, restarting and ending games, and the reaction to a slide.
 #pragma once
 
+#include "platform/toolkit.h"
+
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // Slides made in the current game.
@@ -10,3 +13,6 @@ extern std::int32_t MoveCount;
 void StartGame(const std::string& path);
 void CleanUp();
 void SetSolved();
+// The "Browse…" step of "New Game": the desktop's file dialog, then the chosen file made
+// ready for the board.
+std::optional<platform::BrowseResult> BrowsePicture(const std::string& field);

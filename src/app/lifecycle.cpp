@@ -59,7 +59,7 @@ void FrmMain::cmdNewGame_Click() {
     if (cmdHint.Caption() != kShowThumbnail)
         cmdHint_Click();
     const std::string path =
-        platform::InputBox(kNewGamePrompt, "Choose a picture", DefaultPicture());
+        platform::InputBox(kNewGamePrompt, "Choose a picture", DefaultPicture(), BrowsePicture);
     if (path.empty())
         return;
     CleanUp();

@@ -1,9 +1,12 @@
-// The modal message and input boxes.
+// The modal message and input boxes and the file dialog.
 #include "platform/inputdialog.h"
 #include "platform/qtaccess.h"
 #include "platform/toolkit.h"
 
+#include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
+#include <QStringList>
 
 namespace platform {
 
@@ -41,6 +44,18 @@ std::string InputBox(const std::string& prompt, const std::string& title,
     // as it came rather than as the text shown for it.
     const QString answer = dialog.field()->text();
     return answer == QString::fromUtf8(defaultText) ? defaultText : answer.toStdString();
+}
+
+std::string GetOpenFileName(const std::string& title, const std::string& folder,
+                            const std::vector<std::string>& filters) {
+    QStringList names;
+    for (const std::string& filter : filters)
+        names << QString::fromStdString(filter);
+    // Over the dialog that asked for it, when one did.
+    QWidget* parent = QApplication::activeModalWidget();
+    return QFileDialog::getOpenFileName(parent ? parent : DialogParent(), TitleOf(title),
+                                        QString::fromStdString(folder), names.join(";;"))
+        .toStdString();
 }
 
 } // namespace platform

@@ -1,7 +1,11 @@
-// What the program takes from its surroundings: its own folder and the clock's random numbers.
+// What the program takes from its surroundings: its own folder, the player's folders and the
+// clock's random numbers.
 #include "platform/qtaccess.h"
 #include "platform/toolkit.h"
 
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
 #include <chrono>
 #include <filesystem>
 #include <random>
@@ -37,6 +41,20 @@ std::string AppPath() {
 
 void SetAppPath(const std::string& path) {
     appPath = path;
+}
+
+std::string HomePath() {
+    return QFile::encodeName(QDir::homePath()).toStdString();
+}
+
+std::string PicturesPath() {
+    return QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
+        .toStdString();
+}
+
+std::string AppDataPath() {
+    return QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+        .toStdString();
 }
 
 void Randomize() {

@@ -61,7 +61,9 @@ void InputDialog::Browse() {
         field_->setText(QString::fromStdString(result->field));
         message_->setText(QString::fromStdString(result->message));
     }
-    // Back in the field, Enter starts what the field now holds.
+    // Back in the field, Enter answers with what the field now holds; not every window
+    // system gives the box back its activation when the file dialog closes.
+    activateWindow();
     field_->setFocus();
 }
 

@@ -256,9 +256,19 @@ using BrowseAction = std::function<std::optional<BrowseResult>(const std::string
 std::string InputBox(const std::string& prompt, const std::string& title,
                      const std::string& defaultText, const BrowseAction& browse = {});
 
+// The desktop's dialog for choosing one existing file, starting in folder; each filter is a
+// name with its patterns in brackets, "BMP pictures (*.bmp)". An empty text on Cancel.
+std::string GetOpenFileName(const std::string& title, const std::string& folder,
+                            const std::vector<std::string>& filters);
+
 // The executable's directory without a trailing separator, as the bytes the system names it
 // with; throws std::runtime_error, which ends the program, when it cannot be found.
 std::string AppPath();
+// The player's folders: home, pictures and this program's own data; the last two may not
+// exist yet.
+std::string HomePath();
+std::string PicturesPath();
+std::string AppDataPath();
 void SetAppPath(const std::string& path);
 
 // Values n / 2^24 in [0, 1). Randomize reseeds from the clock unless a source is supplied.

@@ -1,0 +1,51 @@
+#include "app/game.h"
+#include "picture/puzzlepicture.h"
+#include "platform/toolkit.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+constexpr const char* kBrowseTitle = "Choose a picture";
+
+// The folder of the path in the field, unless that is the program's own (where the default
+// picture lies); then the player's pictures, else home.
+std::string StartFolder(const std::string& field) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path typed(field);
+    const fs::path folder = fs::is_directory(typed, error) ? typed : typed.parent_path();
+    if (!folder.empty() && fs::is_directory(folder, error) &&
+        !fs::equivalent(folder, platform::AppPath(), error))
+        return folder.string();
+    const std::string pictures = platform::PicturesPath();
+    if (fs::is_directory(pictures, error))
+        return pictures;
+    return platform::HomePath();
+}
+
+} // namespace
+
+std::optional<platform::BrowseResult> BrowsePicture(const std::string& field) {
+    const std::string chosen = platform::GetOpenFileName(
+        kBrowseTitle, StartFolder(field),
+        {"BMP pictures (*.bmp *.BMP)", "All pictures (" + PictureFilePatterns() + ")",
+         "All files (*)"});
+    if (chosen.empty())
+        return std::nullopt;
+    const std::string folder = platform::AppDataPath() + "/pictures";
+    const PuzzlePicture picture = PreparePicture(chosen, folder);
+    switch (picture.outcome) {
+    case PuzzlePicture::kAsItIs:
+        return platform::BrowseResult{picture.path, ""};
+    case PuzzlePicture::kMade:
+        return platform::BrowseResult{picture.path, "Made a puzzle picture: " + picture.path};
+    case PuzzlePicture::kNotAPicture:
+        return platform::BrowseResult{field, "Not a picture: " +
+                                                 std::filesystem::path(chosen).filename().string()};
+    case PuzzlePicture::kCannotSave:
+        return platform::BrowseResult{field, "Cannot save in " + folder};
+    }
+    return std::nullopt;
+}
