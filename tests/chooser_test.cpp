@@ -14,9 +14,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QImageWriter>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QtEndian>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -115,6 +118,103 @@ void AnswerFileDialog(const QString& path, FileDialogSeen* seen = nullptr) {
     });
 }
 
+QByteArray Bytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// A photo whose largest centred square is a 3 x 3 grid of PieceColor blocks (one of them
+// transparent when asked), with the parts beside the square in other colours.
+QImage GridPhoto(QSize size, int transparentBlock = -1) {
+    QImage photo(size, QImage::Format_ARGB32);
+    photo.fill(QColor(Qt::black));
+    QPainter painter(&photo);
+    const int side = std::min(size.width(), size.height());
+    const QPointF corner((size.width() - side) / 2.0, (size.height() - side) / 2.0);
+    painter.fillRect(QRectF(0, 0, corner.x(), corner.y() > 0 ? size.height() : size.height()),
+                     QColor(0x80, 0x40, 0x00));
+    painter.fillRect(QRectF(corner.x() + side, 0, size.width(), size.height()),
+                     QColor(0x00, 0x40, 0x80));
+    painter.fillRect(QRectF(0, 0, size.width(), corner.y()), QColor(0x80, 0x40, 0x00));
+    painter.fillRect(QRectF(0, corner.y() + side, size.width(), size.height()),
+                     QColor(0x00, 0x40, 0x80));
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (int n = 0; n < 9; ++n) {
+        const QRectF block(corner.x() + side * (n / 3) / 3.0, corner.y() + side * (n % 3) / 3.0,
+                           side / 3.0, side / 3.0);
+        painter.fillRect(block, n == transparentBlock ? QColor(Qt::transparent)
+                                                      : QColor::fromRgb(PieceColor(n)));
+    }
+    return photo;
+}
+
+void WriteJpeg(const QString& path, const QImage& image) {
+    QImageWriter writer(path, "jpeg");
+    writer.setQuality(95);
+    ASSERT_TRUE(writer.write(image.convertToFormat(QImage::Format_RGB32)))
+        << writer.errorString().toStdString();
+}
+
+// A JPEG whose Exif orientation tag says how to turn the stored pixels upright: Qt writes
+// none, so an APP1 segment is put in after the JFIF one by hand.
+void WriteJpegWithOrientation(const QString& path, const QImage& stored, quint16 orientation) {
+    WriteJpeg(path, stored);
+    QByteArray jpeg = Bytes(path);
+    ASSERT_TRUE(jpeg.startsWith("\xFF\xD8\xFF\xE0"));
+    const int afterApp0 = 4 + qFromBigEndian<quint16>(jpeg.constData() + 4);
+    QByteArray tiff("MM\x00\x2A\x00\x00\x00\x08", 8);          // big-endian, first IFD at 8
+    tiff += QByteArray("\x00\x01", 2);                         // one entry
+    tiff += QByteArray("\x01\x12\x00\x03\x00\x00\x00\x01", 8); // Orientation, SHORT, 1
+    tiff += char(orientation >> 8);
+    tiff += char(orientation & 0xFF);
+    tiff += QByteArray(2 + 4, '\0'); // padding, no next IFD
+    const QByteArray payload = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray segment("\xFF\xE1", 2);
+    segment += char((payload.size() + 2) >> 8);
+    segment += char((payload.size() + 2) & 0xFF);
+    jpeg.insert(afterApp0, segment + payload);
+    WriteBytes(path, jpeg);
+}
+
+// The colour that the made picture shows for each block of a GridPhoto, and beside it.
+void ExpectGrid(const QImage& made, int transparentBlock = -1) {
+    ASSERT_EQ(made.size(), QSize(240, 240));
+    for (int n = 0; n < 9; ++n) {
+        const QColor expected =
+            n == transparentBlock ? QColor(Qt::white) : QColor::fromRgb(PieceColor(n));
+        const int column = n / 3;
+        const int row = n % 3;
+        // The centre of the block, and its outer edges, where the parts beside the square
+        // would show if they were in.
+        std::vector<QPoint> points = {{80 * column + 40, 80 * row + 40}};
+        if (column != 1)
+            points.push_back({column == 0 ? 6 : 233, 80 * row + 40});
+        if (row != 1)
+            points.push_back({80 * column + 40, row == 0 ? 6 : 233});
+        for (const QPoint point : points) {
+            const QColor seen = made.pixelColor(point);
+            EXPECT_NEAR(seen.red(), expected.red(), 12)
+                << "block " << n << " at " << point.x() << "," << point.y();
+            EXPECT_NEAR(seen.green(), expected.green(), 12)
+                << "block " << n << " at " << point.x() << "," << point.y();
+            EXPECT_NEAR(seen.blue(), expected.blue(), 12)
+                << "block " << n << " at " << point.x() << "," << point.y();
+        }
+    }
+}
+
+// Bits a pixel, as the BMP's header says.
+int BmpBitCount(const QString& path) {
+    const QByteArray bytes = Bytes(path);
+    return bytes.size() < 30 ? 0 : qFromLittleEndian<quint16>(bytes.constData() + 28);
+}
+
 // Where made pictures go, as the player's data folder names it.
 QString PictureFolder() {
     return qEnvironmentVariable("XDG_DATA_HOME") + "/plaquor/pictures";
@@ -123,7 +223,15 @@ QString PictureFolder() {
 class ChooserTest : public AppDirTest {
 protected:
     // The file dialog as Qt draws it, whatever the desktop offers.
-    ChooserTest() { QApplication::setAttribute(Qt::AA_DontUseNativeDialogs); }
+    ChooserTest() {
+        QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+        // The run's own data home, shared by the tests of one process: each starts without
+        // the program's data folder.
+        const QString data = qEnvironmentVariable("XDG_DATA_HOME");
+        EXPECT_TRUE(data.startsWith(QDir::tempPath() + "/plaquor-home-")) << data.toStdString();
+        if (data.startsWith(QDir::tempPath() + "/plaquor-home-"))
+            QDir(data + "/plaquor").removeRecursively();
+    }
 
     void Touch(const QString& name) {
         ASSERT_TRUE(QFile(FilePath(name)).open(QIODevice::WriteOnly));
@@ -308,6 +416,8 @@ protected:
         });
     }
 
+    std::pair<QString, QString> BrowseThenCancel(const QString& chosen);
+
     FrmMain form;
     QString field;
     QString message;
@@ -351,6 +461,169 @@ TEST_F(NewGameBrowseTest, CancelInTheFileDialogLeavesTheBoxAsItWas) {
     EXPECT_EQ(messageAfter, "");
     EXPECT_TRUE(open);
     EXPECT_FALSE(QFileInfo::exists(PictureFolder()));
+}
+
+struct Choice {
+    const char* name;
+    const char* file; // the chosen file, in the test's folder
+    std::function<void(const QString&)> make;
+    const char* made; // the picture made, in the picture folder; none when the file is refused
+    int transparentBlock = -1;
+};
+
+const std::vector<Choice> kChoices = {
+    {.name = "JpegPhoto",
+     .file = "holiday.jpg",
+     .make =
+         [](const QString& path) {
+             WriteJpeg(path, GridPhoto({1024, 768}));
+         },
+     .made = "holiday.bmp"},
+    {.name = "TallJpegPhoto",
+     .file = "tower.JPG",
+     .make =
+         [](const QString& path) {
+             WriteJpeg(path, GridPhoto({600, 1400}));
+         },
+     .made = "tower.bmp"},
+    {.name = "LargeJpegPhoto",
+     .file = "big.jpeg",
+     .make =
+         [](const QString& path) {
+             WriteJpeg(path, GridPhoto({4000, 3000}));
+         },
+     .made = "big.bmp"},
+    {.name = "PngWithTransparency",
+     .file = "sticker.png",
+     .make =
+         [](const QString& path) {
+             ASSERT_TRUE(GridPhoto({300, 200}, 4).save(path, "png"));
+         },
+     .made = "sticker.bmp",
+     .transparentBlock = 4},
+    {.name = "JpegTurnedByItsExifTag",
+     .file = "turned.jpg",
+     // Orientation 6: the stored pixels are to be turned a quarter clockwise to stand upright.
+     .make =
+         [](const QString& path) {
+             WriteJpegWithOrientation(
+                 path, GridPhoto({800, 600}).transformed(QTransform().rotate(-90)), 6);
+         },
+     .made = "turned.bmp"},
+    {.name = "BmpOfAnotherSize",
+     .file = "wide.bmp",
+     .make =
+         [](const QString& path) {
+             WriteBmp(path, GridPhoto({360, 240}));
+         },
+     .made = "wide.bmp"},
+    {.name = "TextNamedJpeg",
+     .file = "notes.jpg",
+     .make = [](const QString& path) { WriteBytes(path, "Shopping: milk, bread, eggs.\n"); },
+     .made = nullptr},
+    {.name = "TruncatedBoardBmp",
+     .file = "cut.bmp",
+     .make =
+         [](const QString& path) {
+             WriteBmp(path, NinePiecePicture());
+             const QByteArray whole = Bytes(path);
+             WriteBytes(path, whole.left(whole.size() / 2));
+             // Qt still decodes it, with the missing rows undefined.
+             ASSERT_FALSE(QImage(path).isNull());
+         },
+     .made = nullptr},
+};
+
+void PrintTo(const Choice& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ChoiceTest : public NewGameBrowseTest, public ::testing::WithParamInterface<Choice> {};
+
+TEST_P(ChoiceTest, APictureIsMadeOrTheFileRefusedAndEnterStartsOnTheField) {
+    const Choice& c = GetParam();
+    c.make(FilePath(c.file));
+    const QByteArray chosen = Bytes(FilePath(c.file));
+    const QString made = c.made ? PictureFolder() + "/" + c.made : QString();
+
+    BrowseThenEnter(FilePath(c.file));
+
+    EXPECT_EQ(Bytes(FilePath(c.file)), chosen);
+    EXPECT_TRUE(focusInField);
+    EXPECT_FALSE(open);
+    if (c.made) {
+        EXPECT_EQ(field, made);
+        EXPECT_EQ(message, "Made a puzzle picture: " + made);
+        EXPECT_EQ(QDir(PictureFolder()).entryList(QDir::Files), QStringList{c.made});
+        EXPECT_EQ(BmpBitCount(made), 24);
+        ExpectGrid(QImage(made), c.transparentBlock);
+        ExpectBoardOf(QImage(made));
+    } else {
+        EXPECT_EQ(field, FilePath("puzzle.bmp"));
+        EXPECT_EQ(message, QString("Not a picture: ") + c.file);
+        EXPECT_FALSE(QFileInfo::exists(PictureFolder()));
+        ExpectBoardOf(QImage(FilePath("puzzle.bmp")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Chooser, ChoiceTest, ::testing::ValuesIn(kChoices),
+                         [](const auto& info) { return info.param.name; });
+
+// Browses to chosen in the box and hands back the field and the message line, then cancels.
+std::pair<QString, QString> NewGameBrowseTest::BrowseThenCancel(const QString& chosen) {
+    std::pair<QString, QString> shown;
+    NewGame([&](platform::InputDialog* dialog) {
+        AnswerFileDialog(chosen);
+        dialog->browseButton()->click();
+        shown = {dialog->field()->text(), dialog->message()->text()};
+        dialog->buttons()->button(QDialogButtonBox::Cancel)->click();
+    });
+    return shown;
+}
+
+TEST_F(NewGameBrowseTest, APictureMadeStaysWhenTheBoxIsCancelled) {
+    WriteJpeg(FilePath("holiday.jpg"), GridPhoto({1024, 768}));
+    const std::vector<TileRec> board = Tiles;
+
+    const auto [shownField, shownMessage] = BrowseThenCancel(FilePath("holiday.jpg"));
+
+    EXPECT_EQ(shownField, PictureFolder() + "/holiday.bmp");
+    ExpectGrid(QImage(PictureFolder() + "/holiday.bmp"));
+    EXPECT_EQ(Tiles.size(), board.size());
+    ExpectBoardOf(QImage(FilePath("puzzle.bmp")));
+}
+
+TEST_F(NewGameBrowseTest, ASecondPhotoOfTheSameNameGetsANumberAndTheSamePhotoNoNewFile) {
+    ASSERT_TRUE(QDir(dir_.path()).mkpath("one"));
+    ASSERT_TRUE(QDir(dir_.path()).mkpath("two"));
+    WriteJpeg(FilePath("one/holiday.jpg"), GridPhoto({1024, 768}));
+    WriteJpeg(FilePath("two/holiday.jpg"), GridPhoto({1024, 768}).mirrored(true, false));
+    const QString first = PictureFolder() + "/holiday.bmp";
+    const QString second = PictureFolder() + "/holiday-2.bmp";
+
+    EXPECT_EQ(BrowseThenCancel(FilePath("one/holiday.jpg")).first, first);
+    const QByteArray firstBytes = Bytes(first);
+    EXPECT_EQ(BrowseThenCancel(FilePath("two/holiday.jpg")),
+              std::make_pair(second, "Made a puzzle picture: " + second));
+    EXPECT_EQ(BrowseThenCancel(FilePath("one/holiday.jpg")).first, first);
+    EXPECT_EQ(BrowseThenCancel(FilePath("two/holiday.jpg")).first, second);
+
+    EXPECT_EQ(QDir(PictureFolder()).entryList(QDir::Files),
+              (QStringList{"holiday-2.bmp", "holiday.bmp"}));
+    EXPECT_EQ(Bytes(first), firstBytes);
+    EXPECT_NE(Bytes(second), firstBytes);
+    ExpectGrid(QImage(first));
+}
+
+TEST_F(NewGameBrowseTest, APictureFolderThatCannotBeMadeIsSaidAndTheFieldStays) {
+    WriteJpeg(FilePath("holiday.jpg"), GridPhoto({1024, 768}));
+    // A file where the folder should be stops its making, for root too.
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(PictureFolder()).path()));
+    WriteBytes(PictureFolder(), "in the way");
+
+    EXPECT_EQ(BrowseThenCancel(FilePath("holiday.jpg")),
+              std::make_pair(FilePath("puzzle.bmp"), "Cannot save in " + PictureFolder()));
+    EXPECT_EQ(Bytes(PictureFolder()), "in the way");
 }
 
 struct StartCase {

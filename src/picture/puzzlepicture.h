@@ -10,7 +10,9 @@ struct PuzzlePicture {
     std::string path;
 };
 
-// A file that the board takes as it is stays as it is.
+// A file that the board takes is used as it is. Any other picture that can be read is made
+// into one: upright, its largest centred square at the board's size, as a 24-bit BMP in folder
+// (made when missing) named after the chosen file. The chosen file is never written.
 PuzzlePicture PreparePicture(const std::string& chosen, const std::string& folder);
 
 // The file-name patterns of every kind of picture PreparePicture reads, "*.bmp *.BMP ...".
