@@ -16,12 +16,16 @@
 #include <QFileSystemModel>
 #include <QImageWriter>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QtEndian>
+#include <cstddef>
 #include <functional>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -624,6 +628,52 @@ TEST_F(NewGameBrowseTest, APictureFolderThatCannotBeMadeIsSaidAndTheFieldStays) 
     EXPECT_EQ(BrowseThenCancel(FilePath("holiday.jpg")),
               std::make_pair(FilePath("puzzle.bmp"), "Cannot save in " + PictureFolder()));
     EXPECT_EQ(Bytes(PictureFolder()), "in the way");
+}
+
+#ifdef __SANITIZE_ADDRESS__
+// From the sanitizer runtime, whose header GCC does not install.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+// Bytes in use on the heap, once Qt's cache of drawn pixmaps is let go.
+std::size_t HeapInUse() {
+    QPixmapCache::clear();
+#ifdef __SANITIZE_ADDRESS__
+    // AddressSanitizer's allocator takes the place of the C library's.
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 heap = mallinfo2();
+    return heap.uordblks + heap.hblkhd;
+#endif
+}
+
+TEST_F(NewGameBrowseTest, OpeningAndClosingTheBoxLeavesTheHeapAsItWas) {
+    constexpr int kBoxes = 2000;
+    constexpr std::ptrdiff_t kSlack = 256 * 1024;
+    int closed = 0;
+    // Closes each box as soon as it runs.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&closed] {
+        if (auto* box = dynamic_cast<platform::InputDialog*>(QApplication::activeModalWidget())) {
+            box->reject();
+            ++closed;
+        }
+    });
+    closer.start(0);
+    QWidget* newGame = platform::WidgetOf(form.cmdNewGame);
+    // The game as a player sees it before the first "New Game": shown and drawn, its text
+    // machinery set up.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(platform::WidgetOf(form)));
+    platform::WidgetOf(form)->grab();
+    const std::size_t start = HeapInUse();
+
+    for (int n = 0; n < kBoxes; ++n)
+        QTest::mouseClick(newGame, Qt::LeftButton);
+
+    const std::size_t end = HeapInUse();
+    EXPECT_EQ(closed, kBoxes);
+    EXPECT_LT(std::ptrdiff_t(end) - std::ptrdiff_t(start), kSlack)
+        << "from " << start << " to " << end << " bytes";
 }
 
 struct StartCase {
