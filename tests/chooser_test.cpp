@@ -254,23 +254,41 @@ TEST_F(ChooserTest, CompletionOffersTheMatchingFilesAndFoldersOfAFolder) {
     EXPECT_EQ(offered, (QStringList{FilePath("holiday.bmp"), FilePath("holidays")}));
 }
 
-TEST_F(ChooserTest, EnterInTheCompletionListTakesItsChoiceAndASecondEnterReturnsIt) {
+struct ListEnter {
+    const char* name;
+    bool highlight; // moves to the offered file before Enter
+    const char* field;
+};
+
+void PrintTo(const ListEnter& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ListEnterTest : public ChooserTest, public ::testing::WithParamInterface<ListEnter> {};
+
+TEST_P(ListEnterTest, EnterInTheListClosesItTakingItsChoiceAndASecondEnterReturns) {
     Touch("holiday.bmp");
     bool open = false;
     QString field;
     const std::string answer = AskWith("", ChooseNothing, [&](platform::InputDialog* dialog) {
         TypeUntilOffered(dialog, FilePath("hol"));
         QAbstractItemView* list = dialog->field()->completer()->popup();
-        QTest::keyClick(list, Qt::Key_Down);
+        if (GetParam().highlight)
+            QTest::keyClick(list, Qt::Key_Down);
         QTest::keyClick(list, Qt::Key_Return);
         open = dialog->isVisible() && !list->isVisible();
         field = dialog->field()->text();
         QTest::keyClick(dialog->field(), Qt::Key_Return);
     });
     EXPECT_TRUE(open);
-    EXPECT_EQ(field, FilePath("holiday.bmp"));
-    EXPECT_EQ(answer, Path("holiday.bmp"));
+    EXPECT_EQ(field, FilePath(GetParam().field));
+    EXPECT_EQ(answer, Path(GetParam().field));
 }
+
+INSTANTIATE_TEST_SUITE_P(Chooser, ListEnterTest,
+                         ::testing::Values(ListEnter{"Highlighted", true, "holiday.bmp"},
+                                           ListEnter{"NothingHighlighted", false, "hol"}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST_F(ChooserTest, EscapeInTheCompletionListClosesOnlyTheList) {
     Touch("holiday.bmp");
