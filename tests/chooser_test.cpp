@@ -101,6 +101,7 @@ struct FileDialogSeen {
     QString title;
     QString folder;
     QStringList filters;
+    QString shownFilter;
 };
 
 // Answers the file dialog that "Browse…" opens: notes what it shows, then chooses path, or
@@ -111,7 +112,7 @@ void AnswerFileDialog(const QString& path, FileDialogSeen* seen = nullptr) {
         ASSERT_NE(dialog, nullptr) << "the open dialog is not the file dialog";
         if (seen)
             *seen = {dialog->windowTitle(), dialog->directory().absolutePath(),
-                     dialog->nameFilters()};
+                     dialog->nameFilters(), dialog->selectedNameFilter()};
         if (path.isEmpty()) {
             dialog->reject();
             return;
@@ -746,6 +747,7 @@ TEST_P(StartFolderTest, TheFileDialogStartsWhereThePlayerWouldLook) {
         EXPECT_TRUE(seen.filters[1].split(QRegularExpression("[( )]")).contains(pattern))
             << pattern.toStdString();
     EXPECT_TRUE(seen.filters[1].startsWith("All pictures ("));
+    EXPECT_EQ(seen.shownFilter, seen.filters[1]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Chooser, StartFolderTest, ::testing::ValuesIn(kStartCases),

@@ -28,10 +28,12 @@ std::string StartFolder(const std::string& field) {
 } // namespace
 
 std::optional<platform::BrowseResult> BrowsePicture(const std::string& field) {
-    const std::string chosen = platform::GetOpenFileName(
-        kBrowseTitle, StartFolder(field),
-        {"BMP pictures (*.bmp *.BMP)", "All pictures (" + PictureFilePatterns() + ")",
-         "All files (*)"});
+    // Shown first: all pictures, since any of them can be made into one for the board.
+    const std::string chosen =
+        platform::GetOpenFileName(kBrowseTitle, StartFolder(field),
+                                  {"BMP pictures (*.bmp *.BMP)",
+                                   "All pictures (" + PictureFilePatterns() + ")", "All files (*)"},
+                                  1);
     if (chosen.empty())
         return std::nullopt;
     const std::string folder = platform::AppDataPath() + "/pictures";
@@ -45,7 +47,7 @@ std::optional<platform::BrowseResult> BrowsePicture(const std::string& field) {
         return platform::BrowseResult{field, "Not a picture: " +
                                                  std::filesystem::path(chosen).filename().string()};
     case PuzzlePicture::kCannotSave:
-        return platform::BrowseResult{field, "Cannot save in " + folder};
+        break;
     }
-    return std::nullopt;
+    return platform::BrowseResult{field, "Cannot save in " + folder};
 }

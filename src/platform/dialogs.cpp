@@ -47,14 +47,15 @@ std::string InputBox(const std::string& prompt, const std::string& title,
 }
 
 std::string GetOpenFileName(const std::string& title, const std::string& folder,
-                            const std::vector<std::string>& filters) {
+                            const std::vector<std::string>& filters, std::size_t shown) {
     QStringList names;
     for (const std::string& filter : filters)
         names << QString::fromStdString(filter);
+    QString selected = shown < filters.size() ? names[qsizetype(shown)] : QString();
     // Over the dialog that asked for it, when one did.
     QWidget* parent = QApplication::activeModalWidget();
     return QFileDialog::getOpenFileName(parent ? parent : DialogParent(), TitleOf(title),
-                                        QString::fromStdString(folder), names.join(";;"))
+                                        QString::fromStdString(folder), names.join(";;"), &selected)
         .toStdString();
 }
 

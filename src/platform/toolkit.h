@@ -3,6 +3,7 @@
 // Plain C++ on the outside; Qt Widgets stays in the implementation.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -256,10 +257,11 @@ using BrowseAction = std::function<std::optional<BrowseResult>(const std::string
 std::string InputBox(const std::string& prompt, const std::string& title,
                      const std::string& defaultText, const BrowseAction& browse = {});
 
-// The desktop's dialog for choosing one existing file, starting in folder; each filter is a
-// name with its patterns in brackets, "BMP pictures (*.bmp)". An empty text on Cancel.
+// The desktop's dialog for choosing one existing file, starting in folder with the filter of
+// index shown; each filter is a name with its patterns in brackets, "BMP pictures (*.bmp)".
+// An empty text on Cancel.
 std::string GetOpenFileName(const std::string& title, const std::string& folder,
-                            const std::vector<std::string>& filters);
+                            const std::vector<std::string>& filters, std::size_t shown = 0);
 
 // The executable's directory without a trailing separator, as the bytes the system names it
 // with; throws std::runtime_error, which ends the program, when it cannot be found.
