@@ -524,6 +524,15 @@ const std::vector<Choice> kChoices = {
          },
      .made = "sticker.bmp",
      .transparentBlock = 4},
+    {.name = "PngLargerThanTheGameLoads",
+     .file = "poster.png",
+     // 900 x 4800 pixels of 4 bytes, read whole: above the 16 MiB that the game's loader
+     // decodes.
+     .make =
+         [](const QString& path) {
+             ASSERT_TRUE(GridPhoto({900, 4800}).save(path, "png"));
+         },
+     .made = "poster.bmp"},
     {.name = "JpegTurnedByItsExifTag",
      .file = "turned.jpg",
      // Orientation 6: the stored pixels are to be turned a quarter clockwise to stand upright.

@@ -37,12 +37,16 @@ QSize LoadedSize(const std::string& path) {
 // Upright, as the camera's orientation tag says.
 QImage ReadUpright(QImageReader& reader) {
     reader.setAutoTransform(true);
-    reader.setAllocationLimit(kReadLimit);
     const QSize size = reader.size();
     const int shorter = std::min(size.width(), size.height());
     if (shorter > kReadSide)
         reader.setScaledSize(size * (double(kReadSide) / shorter));
-    return reader.read();
+    // Qt's limit holds for every reader of the process, and the game's loader keeps it low.
+    const int loaderLimit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(kReadLimit);
+    QImage picture = reader.read();
+    QImageReader::setAllocationLimit(loaderLimit);
+    return picture;
 }
 
 // The largest centred square at the board's size, transparent parts laid on white.
@@ -83,7 +87,7 @@ PuzzlePicture Save(const QByteArray& bytes, const QString& folder, const QString
         QFile file(path);
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             if (file.write(bytes) == bytes.size() && file.flush())
-                return {PuzzlePicture::kMade, path.toStdString()};
+                return {PuzzlePicture::kMade, QFile::encodeName(path).toStdString()};
             file.remove();
             return {PuzzlePicture::kCannotSave, {}};
         }
@@ -91,7 +95,7 @@ PuzzlePicture Save(const QByteArray& bytes, const QString& folder, const QString
         if (!taken.exists() && !taken.isSymLink())
             return {PuzzlePicture::kCannotSave, {}};
         if (HoldsBytes(path, bytes))
-            return {PuzzlePicture::kMade, path.toStdString()};
+            return {PuzzlePicture::kMade, QFile::encodeName(path).toStdString()};
     }
 }
 
@@ -101,7 +105,7 @@ PuzzlePicture PreparePicture(const std::string& chosen, const std::string& folde
     const QSize loaded = LoadedSize(chosen);
     if (loaded == QSize(kBoardPixels, kBoardPixels))
         return {PuzzlePicture::kAsItIs, chosen};
-    const QFileInfo file(QString::fromStdString(chosen));
+    const QFileInfo file(QFile::decodeName(QByteArray::fromStdString(chosen)));
     // Reading a pipe or a device would wait for ever.
     if (!file.isFile())
         return {PuzzlePicture::kNotAPicture, {}};
@@ -113,7 +117,8 @@ PuzzlePicture PreparePicture(const std::string& chosen, const std::string& folde
     if (picture.isNull())
         return {PuzzlePicture::kNotAPicture, {}};
     const QString name = file.completeBaseName();
-    return Save(BmpBytesOf(BoardSquareOf(picture)), QString::fromStdString(folder),
+    return Save(BmpBytesOf(BoardSquareOf(picture)),
+                QFile::decodeName(QByteArray::fromStdString(folder)),
                 name.isEmpty() ? QStringLiteral("picture") : name);
 }
 

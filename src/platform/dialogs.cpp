@@ -4,6 +4,7 @@
 #include "platform/toolkit.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QStringList>
@@ -36,14 +37,11 @@ int MsgBox(const std::string& prompt, int style, const std::string& title) {
 
 std::string InputBox(const std::string& prompt, const std::string& title,
                      const std::string& defaultText, const BrowseAction& browse) {
-    InputDialog dialog(ToQt(prompt), QString::fromUtf8(defaultText), browse, DialogParent());
+    InputDialog dialog(ToQt(prompt), defaultText, browse, DialogParent());
     dialog.setWindowTitle(TitleOf(title));
     if (dialog.exec() != QDialog::Accepted)
         return {};
-    // The default may be a path whose bytes are not UTF-8; taken unchanged, it is handed back
-    // as it came rather than as the text shown for it.
-    const QString answer = dialog.field()->text();
-    return answer == QString::fromUtf8(defaultText) ? defaultText : answer.toStdString();
+    return dialog.answer();
 }
 
 std::string GetOpenFileName(const std::string& title, const std::string& folder,

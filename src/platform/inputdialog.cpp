@@ -11,10 +11,10 @@ namespace {
 constexpr int kFieldCharacters = 60;
 } // namespace
 
-InputDialog::InputDialog(const QString& prompt, const QString& text, BrowseAction browse,
+InputDialog::InputDialog(const QString& prompt, const std::string& text, BrowseAction browse,
                          QWidget* parent)
     : QDialog(parent), action_(std::move(browse)), prompt_(new QLabel(prompt)),
-      field_(new QLineEdit(text)), message_(new QLabel),
+      field_(new QLineEdit), message_(new QLabel),
       buttons_(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel)) {
     prompt_->setTextFormat(Qt::PlainText);
     message_->setTextFormat(Qt::PlainText);
@@ -22,6 +22,7 @@ InputDialog::InputDialog(const QString& prompt, const QString& text, BrowseActio
     message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     field_->setMinimumWidth(field_->fontMetrics().averageCharWidth() * kFieldCharacters);
     prompt_->setBuddy(field_);
+    Give(text);
 
     auto* layout = new QGridLayout(this);
     layout->addWidget(prompt_, 0, 0, 1, 2);
@@ -50,16 +51,27 @@ InputDialog::InputDialog(const QString& prompt, const QString& text, BrowseActio
     field_->setFocus();
 }
 
+std::string InputDialog::answer() const {
+    const QString shown = field_->text();
+    return shown == shownForGiven_ ? given_ : shown.toStdString();
+}
+
+void InputDialog::Give(const std::string& text) {
+    given_ = text;
+    shownForGiven_ = QString::fromUtf8(text);
+    field_->setText(shownForGiven_);
+}
+
 void InputDialog::Browse() {
     std::optional<BrowseResult> result;
-    Dispatch([&] { result = action_(field_->text().toStdString()); });
+    Dispatch([&] { result = action_(answer()); });
     if (HasEnded()) {
         reject();
         return;
     }
     if (result) {
-        field_->setText(QString::fromStdString(result->field));
-        message_->setText(QString::fromStdString(result->message));
+        Give(result->field);
+        message_->setText(QString::fromUtf8(result->message));
     }
     // Back in the field, Enter answers with what the field now holds; not every window
     // system gives the box back its activation when the file dialog closes.

@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QString>
+#include <string>
 
 namespace platform {
 
@@ -15,8 +17,12 @@ namespace platform {
 // Cancel. A path field's completion model lives only as long as the dialog.
 class InputDialog : public QDialog {
 public:
-    InputDialog(const QString& prompt, const QString& text, BrowseAction browse,
+    InputDialog(const QString& prompt, const std::string& text, BrowseAction browse,
                 QWidget* parent = nullptr);
+
+    // The field's text; a text that the box was given, by its caller or a browse action, and
+    // that is still unchanged comes back as the bytes it came as, UTF-8 or not.
+    std::string answer() const;
 
     QLabel* prompt() const { return prompt_; }
     QLineEdit* field() const { return field_; }
@@ -27,8 +33,11 @@ public:
 
 private:
     void Browse();
+    void Give(const std::string& text);
 
     BrowseAction action_;
+    std::string given_;
+    QString shownForGiven_;
     QLabel* prompt_;
     QLineEdit* field_;
     QPushButton* browse_ = nullptr;
