@@ -123,30 +123,17 @@ void AnswerFileDialog(const QString& path, FileDialogSeen* seen = nullptr) {
     });
 }
 
-QByteArray Bytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(bytes), bytes.size());
-}
-
 // A photo whose largest centred square is a 3 x 3 grid of PieceColor blocks (one of them
 // transparent when asked), with the parts beside the square in other colours.
 QImage GridPhoto(QSize size, int transparentBlock = -1) {
     QImage photo(size, QImage::Format_ARGB32);
-    photo.fill(QColor(Qt::black));
+    // Brown left of or above the square, blue right of or below it.
+    photo.fill(QColor(0x80, 0x40, 0x00));
     QPainter painter(&photo);
     const int side = std::min(size.width(), size.height());
     const QPointF corner((size.width() - side) / 2.0, (size.height() - side) / 2.0);
-    painter.fillRect(QRectF(0, 0, corner.x(), corner.y() > 0 ? size.height() : size.height()),
-                     QColor(0x80, 0x40, 0x00));
     painter.fillRect(QRectF(corner.x() + side, 0, size.width(), size.height()),
                      QColor(0x00, 0x40, 0x80));
-    painter.fillRect(QRectF(0, 0, size.width(), corner.y()), QColor(0x80, 0x40, 0x00));
     painter.fillRect(QRectF(0, corner.y() + side, size.width(), size.height()),
                      QColor(0x00, 0x40, 0x80));
     painter.setCompositionMode(QPainter::CompositionMode_Source);
@@ -170,7 +157,7 @@ void WriteJpeg(const QString& path, const QImage& image) {
 // none, so an APP1 segment is put in after the JFIF one by hand.
 void WriteJpegWithOrientation(const QString& path, const QImage& stored, quint16 orientation) {
     WriteJpeg(path, stored);
-    QByteArray jpeg = Bytes(path);
+    QByteArray jpeg = ReadFile(path);
     ASSERT_TRUE(jpeg.startsWith("\xFF\xD8\xFF\xE0"));
     const int afterApp0 = 4 + qFromBigEndian<quint16>(jpeg.constData() + 4);
     QByteArray tiff("MM\x00\x2A\x00\x00\x00\x08", 8);          // big-endian, first IFD at 8
@@ -184,7 +171,7 @@ void WriteJpegWithOrientation(const QString& path, const QImage& stored, quint16
     segment += char((payload.size() + 2) >> 8);
     segment += char((payload.size() + 2) & 0xFF);
     jpeg.insert(afterApp0, segment + payload);
-    WriteBytes(path, jpeg);
+    WriteFile(path, jpeg);
 }
 
 // The colour that the made picture shows for each block of a GridPhoto, and beside it.
@@ -216,7 +203,7 @@ void ExpectGrid(const QImage& made, int transparentBlock = -1) {
 
 // Bits a pixel, as the BMP's header says.
 int BmpBitCount(const QString& path) {
-    const QByteArray bytes = Bytes(path);
+    const QByteArray bytes = ReadFile(path);
     return bytes.size() < 30 ? 0 : qFromLittleEndian<quint16>(bytes.constData() + 28);
 }
 
@@ -238,9 +225,7 @@ protected:
             QDir(data + "/plaquor").removeRecursively();
     }
 
-    void Touch(const QString& name) {
-        ASSERT_TRUE(QFile(FilePath(name)).open(QIODevice::WriteOnly));
-    }
+    void Touch(const QString& name) { WriteFile(FilePath(name), {}); }
 };
 
 TEST_F(ChooserTest, CompletionOffersTheMatchingFilesAndFoldersOfAFolder) {
@@ -450,10 +435,7 @@ protected:
 
 TEST_F(NewGameBrowseTest, ABoardPictureIsTakenAsItIsAndEnterStartsTheGameOnIt) {
     WriteBmp(FilePath("chosen.bmp"), NinePiecePicture());
-    const QByteArray before = [&] {
-        QFile file(FilePath("chosen.bmp"));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }();
+    const QByteArray before = ReadFile(FilePath("chosen.bmp"));
 
     BrowseThenEnter(FilePath("chosen.bmp"));
 
@@ -462,9 +444,7 @@ TEST_F(NewGameBrowseTest, ABoardPictureIsTakenAsItIsAndEnterStartsTheGameOnIt) {
     EXPECT_TRUE(focusInField);
     EXPECT_FALSE(open);
     EXPECT_FALSE(QFileInfo::exists(PictureFolder()));
-    QFile file(FilePath("chosen.bmp"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), before);
+    EXPECT_EQ(ReadFile(FilePath("chosen.bmp")), before);
     ExpectBoardOf(NinePiecePicture());
 }
 
@@ -551,15 +531,15 @@ const std::vector<Choice> kChoices = {
      .made = "wide.bmp"},
     {.name = "TextNamedJpeg",
      .file = "notes.jpg",
-     .make = [](const QString& path) { WriteBytes(path, "Shopping: milk, bread, eggs.\n"); },
+     .make = [](const QString& path) { WriteFile(path, "Shopping: milk, bread, eggs.\n"); },
      .made = nullptr},
     {.name = "TruncatedBoardBmp",
      .file = "cut.bmp",
      .make =
          [](const QString& path) {
              WriteBmp(path, NinePiecePicture());
-             const QByteArray whole = Bytes(path);
-             WriteBytes(path, whole.left(whole.size() / 2));
+             const QByteArray whole = ReadFile(path);
+             WriteFile(path, whole.left(whole.size() / 2));
              // Qt still decodes it, with the missing rows undefined.
              ASSERT_FALSE(QImage(path).isNull());
          },
@@ -575,12 +555,12 @@ class ChoiceTest : public NewGameBrowseTest, public ::testing::WithParamInterfac
 TEST_P(ChoiceTest, APictureIsMadeOrTheFileRefusedAndEnterStartsOnTheField) {
     const Choice& c = GetParam();
     c.make(FilePath(c.file));
-    const QByteArray chosen = Bytes(FilePath(c.file));
+    const QByteArray chosen = ReadFile(FilePath(c.file));
     const QString made = c.made ? PictureFolder() + "/" + c.made : QString();
 
     BrowseThenEnter(FilePath(c.file));
 
-    EXPECT_EQ(Bytes(FilePath(c.file)), chosen);
+    EXPECT_EQ(ReadFile(FilePath(c.file)), chosen);
     EXPECT_TRUE(focusInField);
     EXPECT_FALSE(open);
     if (c.made) {
@@ -634,7 +614,7 @@ TEST_F(NewGameBrowseTest, ASecondPhotoOfTheSameNameGetsANumberAndTheSamePhotoNoN
     const QString second = PictureFolder() + "/holiday-2.bmp";
 
     EXPECT_EQ(BrowseThenCancel(FilePath("one/holiday.jpg")).first, first);
-    const QByteArray firstBytes = Bytes(first);
+    const QByteArray firstBytes = ReadFile(first);
     EXPECT_EQ(BrowseThenCancel(FilePath("two/holiday.jpg")),
               std::make_pair(second, "Made a puzzle picture: " + second));
     EXPECT_EQ(BrowseThenCancel(FilePath("one/holiday.jpg")).first, first);
@@ -642,8 +622,8 @@ TEST_F(NewGameBrowseTest, ASecondPhotoOfTheSameNameGetsANumberAndTheSamePhotoNoN
 
     EXPECT_EQ(QDir(PictureFolder()).entryList(QDir::Files),
               (QStringList{"holiday-2.bmp", "holiday.bmp"}));
-    EXPECT_EQ(Bytes(first), firstBytes);
-    EXPECT_NE(Bytes(second), firstBytes);
+    EXPECT_EQ(ReadFile(first), firstBytes);
+    EXPECT_NE(ReadFile(second), firstBytes);
     ExpectGrid(QImage(first));
 }
 
@@ -651,11 +631,11 @@ TEST_F(NewGameBrowseTest, APictureFolderThatCannotBeMadeIsSaidAndTheFieldStays) 
     WriteJpeg(FilePath("holiday.jpg"), GridPhoto({1024, 768}));
     // A file where the folder should be stops its making, for root too.
     ASSERT_TRUE(QDir().mkpath(QFileInfo(PictureFolder()).path()));
-    WriteBytes(PictureFolder(), "in the way");
+    WriteFile(PictureFolder(), "in the way");
 
     EXPECT_EQ(BrowseThenCancel(FilePath("holiday.jpg")),
               std::make_pair(FilePath("puzzle.bmp"), "Cannot save in " + PictureFolder()));
-    EXPECT_EQ(Bytes(PictureFolder()), "in the way");
+    EXPECT_EQ(ReadFile(PictureFolder()), "in the way");
 }
 
 #ifdef __SANITIZE_ADDRESS__
