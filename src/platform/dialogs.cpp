@@ -52,9 +52,11 @@ std::string GetOpenFileName(const std::string& title, const std::string& folder,
     QString selected = shown < filters.size() ? names[qsizetype(shown)] : QString();
     // Over the dialog that asked for it, when one did.
     QWidget* parent = QApplication::activeModalWidget();
-    return QFileDialog::getOpenFileName(parent ? parent : DialogParent(), TitleOf(title),
-                                        QString::fromStdString(folder), names.join(";;"), &selected)
-        .toStdString();
+    // Paths come and go as the bytes the system names them with.
+    const QString chosen = QFileDialog::getOpenFileName(
+        parent ? parent : DialogParent(), TitleOf(title),
+        QFile::decodeName(QByteArray::fromStdString(folder)), names.join(";;"), &selected);
+    return QFile::encodeName(chosen).toStdString();
 }
 
 } // namespace platform
