@@ -8,10 +8,7 @@
 #include "probe/run_probe.h"
 #include "support/testkit.h"
 
-#include <QApplication>
-#include <QMessageBox>
 #include <QTest>
-#include <QTimer>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -95,22 +92,11 @@ TEST_F(NonUtf8FolderTest, TheDefaultPathKeepsTheFolderBytes) {
     ASSERT_FALSE(platform::HasEnded());
     const std::int32_t firstPicture = PictureBitmap;
 
-    // Enter on the input box takes its default; any message box after it is a failure.
-    QString report;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (auto* input = dynamic_cast<platform::InputDialog*>(modal)) {
-            input->accept();
-        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            report = box->text();
-            box->accept();
-        }
-    });
-    answer.start(5);
+    // OK on the input box takes its default; the test support fails any message box after it
+    // with its text.
+    AnswerInputBox([](platform::InputDialog* input) { input->accept(); });
     QTest::mouseClick(platform::WidgetOf(form.cmdNewGame), Qt::LeftButton);
 
-    EXPECT_TRUE(report.isEmpty()) << report.toStdString();
     EXPECT_FALSE(platform::HasEnded());
     EXPECT_GT(PictureDC, 0);
     EXPECT_NE(PictureBitmap, firstPicture);
