@@ -24,12 +24,13 @@ namespace {
 
 constexpr int kPresses = 100000;
 constexpr int kNewGames = 200;
-// Every tenth game ends in a win; the one halfway is won at once, with a total lower than any
-// steered win after it.
+// Every tenth game ends in a win of more slides than any board needs; the one halfway is won at
+// once, so its total is lower than every steered win's, and the best is lowered by the first win
+// and by the quick one whatever boards the shuffle gives.
 constexpr int kSteerEvery = 10;
 constexpr int kQuickGame = kNewGames / 2 - 1;
 constexpr int kSteeredGames = kNewGames / kSteerEvery;
-// More slides than any board needs, so that a win after the quick one cannot beat it.
+// More slides than any board needs, so that no steered win can beat the quick one.
 constexpr int kLongestSolution = 31;
 
 class SoakTest : public AppDirTest {
@@ -144,7 +145,7 @@ TEST_F(SoakTest, RandomPressesNewGamesAndWinsKeepEverythingSound) {
         ASSERT_EQ(MoveCount, slides);
         allSlides += slides;
         if (steered && !Solved) {
-            if (game > kQuickGame) {
+            if (!quick) {
                 ASSERT_NO_FATAL_FAILURE(SlideUntil(kLongestSolution + 1));
             }
             ASSERT_NO_FATAL_FAILURE(SolveByPresses());
@@ -168,7 +169,7 @@ TEST_F(SoakTest, RandomPressesNewGamesAndWinsKeepEverythingSound) {
     // The presses really played: a fair share of them slid a piece.
     EXPECT_GT(allSlides, kPresses / 50);
     // Every steered game and any game that random presses happened to win, each congratulated
-    // once; wins before the quick one lowered the best, every one after it left it alone.
+    // once; the first win and the quick one lowered the best, every one after it left it alone.
     EXPECT_GE(solvedGames, kSteeredGames);
     EXPECT_EQ(static_cast<int>(winningTotals.size()), solvedGames);
     EXPECT_GE(lowered, 2);
