@@ -196,6 +196,16 @@ const std::vector<Hostile>& HostileTable() {
     return files;
 }
 
+// True when the platform's loader loads the file; the bitmap is freed again.
+bool LoaderAccepts(const std::string& path) {
+    const std::int32_t bitmap =
+        platform::LoadImageA(0, path, platform::IMAGE_BITMAP, 0, 0, platform::LR_LOADFROMFILE);
+    if (bitmap <= 0)
+        return false;
+    platform::DeleteObject(bitmap);
+    return true;
+}
+
 class HostilePictureTest : public AppDirTest, public ::testing::WithParamInterface<Hostile> {
 protected:
     HostilePictureTest() { frmMain = &form; }
@@ -204,7 +214,7 @@ protected:
 
 TEST_P(HostilePictureTest, IsTheFatalReportAtStart) {
     WriteFile(FilePath("puzzle.bmp"), GetParam().bytes);
-    EXPECT_FALSE(platform::IsLoadableBitmap(Path("puzzle.bmp")));
+    EXPECT_FALSE(LoaderAccepts(Path("puzzle.bmp")));
     QString text, title;
     AcceptMessageBox(&text, &title);
 
@@ -243,7 +253,7 @@ TEST_F(AcceptedPictureTest, CompleteRunLengthStreamsLoadPixelExact) {
     for (const int bits : {8, 4}) {
         SCOPED_TRACE(bits);
         WriteFile(FilePath("rle.bmp"), CompleteRle(bits));
-        EXPECT_TRUE(platform::IsLoadableBitmap(Path("rle.bmp")));
+        EXPECT_TRUE(LoaderAccepts(Path("rle.bmp")));
         ASSERT_EQ(LoadTilePicture(Path("rle.bmp")), platform::kTrue);
 
         const QImage shown = ReadBack(PictureDC);

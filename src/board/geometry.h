@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-inline constexpr std::int16_t kCellCount = 9;
-inline constexpr std::int16_t kCellsPerSide = kCellCount / 3;
+inline constexpr std::int16_t kCellsPerSide = 3;
+inline constexpr std::int16_t kCellCount = kCellsPerSide * kCellsPerSide;
 inline constexpr std::int32_t kCellSize = 80;
 inline constexpr std::int32_t kBoardPixels = kCellsPerSide * kCellSize;

@@ -153,10 +153,6 @@ std::int32_t LoadImageA(std::int32_t, const std::string& name, std::uint32_t typ
     return addObject(Bitmap{std::move(image)});
 }
 
-bool IsLoadableBitmap(const std::string& name) {
-    return !readBmp(name).isNull();
-}
-
 std::int32_t SelectObject(std::int32_t hdc, std::int32_t object) {
     MemoryDC* dc = find<MemoryDC>(hdc);
     Bitmap* bitmap = find<Bitmap>(object);

@@ -33,8 +33,6 @@ std::int32_t CreateCompatibleDC(std::int32_t hdc);
 // file or does not hold a complete BMP picture. Only IMAGE_BITMAP with LR_LOADFROMFILE loads.
 std::int32_t LoadImageA(std::int32_t hinst, const std::string& name, std::uint32_t type,
                         std::int32_t cx, std::int32_t cy, std::uint32_t fuLoad);
-// True when LoadImageA loads the file: the same reading, checks and decoding, keeping nothing.
-bool IsLoadableBitmap(const std::string& name);
 // Selects a bitmap into a memory context; returns the bitmap selected before (0 if none).
 std::int32_t SelectObject(std::int32_t hdc, std::int32_t object);
 // Fills up to cb bytes of a BITMAP for a bitmap handle; returns the bytes written.
