@@ -74,8 +74,8 @@ platform::Flag SlideTile(const std::int16_t& column, const std::int16_t& row) {
 
 BoardCell GetCellToSlide(const SlideDirection& direction) {
     const TileRec& gap = Tiles[FindBlank()];
-    const auto column = static_cast<std::int16_t>(gap.X / kCellSize);
-    const auto row = static_cast<std::int16_t>(gap.Y / kCellSize);
+    const std::int16_t column = ColumnOf(gap);
+    const std::int16_t row = RowOf(gap);
     switch (direction) {
     case SlideDirection::kLeft:
         return {static_cast<std::int16_t>(column + 1), row};
@@ -97,6 +97,5 @@ platform::Flag ResolveClick(const float& X, const float& Y) {
     if (IsOffBoard(x, y))
         return platform::kFalse;
     const TileRec& pressed = Tiles[GetTile(x, y)];
-    return SlideTile(static_cast<std::int16_t>(pressed.X / kCellSize),
-                     static_cast<std::int16_t>(pressed.Y / kCellSize));
+    return SlideTile(ColumnOf(pressed), RowOf(pressed));
 }

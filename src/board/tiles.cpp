@@ -14,14 +14,8 @@ namespace {
 
 constexpr int kShufflePasses = 11;
 
-int Column(const TileRec& tile) {
-    return tile.X / kCellSize;
-}
-int Row(const TileRec& tile) {
-    return tile.Y / kCellSize;
-}
 int Cell(const TileRec& tile) {
-    return kCellsPerSide * Column(tile) + Row(tile);
+    return kCellsPerSide * ColumnOf(tile) + RowOf(tile);
 }
 
 // Parity of the permutation that takes every entry's home cell to its current cell, gap
@@ -47,8 +41,8 @@ bool PermutationIsOdd() {
 // parities agree.
 bool CanBeBroughtHome() {
     const std::int16_t gap = FindBlank();
-    const int distance = std::abs(Column(Tiles[gap]) - Column(HomeTiles[gap])) +
-                         std::abs(Row(Tiles[gap]) - Row(HomeTiles[gap]));
+    const int distance = std::abs(ColumnOf(Tiles[gap]) - ColumnOf(HomeTiles[gap])) +
+                         std::abs(RowOf(Tiles[gap]) - RowOf(HomeTiles[gap]));
     return PermutationIsOdd() == (distance % 2 == 1);
 }
 
@@ -71,8 +65,8 @@ void MakeShuffleWinnable() {
     }
     if (IsSolved()) {
         for (std::int16_t k = 0; k < kCellCount; ++k) {
-            const int distance = std::abs(Column(Tiles[k]) - Column(Tiles[gap])) +
-                                 std::abs(Row(Tiles[k]) - Row(Tiles[gap]));
+            const int distance = std::abs(ColumnOf(Tiles[k]) - ColumnOf(Tiles[gap])) +
+                                 std::abs(RowOf(Tiles[k]) - RowOf(Tiles[gap]));
             if (distance == 1) {
                 MoveTile(k);
                 break;
@@ -82,6 +76,14 @@ void MakeShuffleWinnable() {
 }
 
 } // namespace
+
+std::int16_t ColumnOf(const TileRec& tile) {
+    return static_cast<std::int16_t>(tile.X / kCellSize);
+}
+
+std::int16_t RowOf(const TileRec& tile) {
+    return static_cast<std::int16_t>(tile.Y / kCellSize);
+}
 
 bool SameCell(const TileRec& a, const TileRec& b) {
     return a.X == b.X && a.Width == b.Width && a.Y == b.Y && a.Height == b.Height;

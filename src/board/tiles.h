@@ -23,6 +23,9 @@ extern std::vector<TileRec> HomeTiles;
 // True from the slide that completes the picture until the next game starts.
 extern platform::Flag Solved;
 
+// The column and row, from the top-left corner, of the cell that the record covers.
+std::int16_t ColumnOf(const TileRec& tile);
+std::int16_t RowOf(const TileRec& tile);
 // True when the two records cover the same rectangle, compared X, Width, Y, Height; Number
 // is not compared.
 bool SameCell(const TileRec& a, const TileRec& b);
