@@ -1,4 +1,4 @@
-// Board fixtures shared by the board tests: a board laid out at home, and the cells of entries,
+// Board fixtures shared by the tests: a board laid out at home, and the cells of entries,
 // derived from the geometry alone (3 x 3 cells of 80 pixels, index = 3 * column + row).
 #pragma once
 
@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <utility>
+#include <vector>
 
 inline constexpr int kCell = 80;
 
@@ -15,6 +17,17 @@ inline int HomeColumn(int n) {
 }
 inline int HomeRow(int n) {
     return n % 3;
+}
+
+struct Cell {
+    int column;
+    int row;
+    bool operator==(const Cell&) const = default;
+};
+
+// Home cell index (3 * column + row) of the cell.
+inline int IndexOf(Cell cell) {
+    return 3 * cell.column + cell.row;
 }
 
 // Every piece at home, the gap being entry 0, as a new game starts before it is shuffled.
@@ -27,23 +40,70 @@ inline void LayHomeBoard() {
     HomeTiles = Tiles;
 }
 
-// Home cell index (3 * column + row) of the cell that entry i of Tiles stands at now.
-inline int CellOf(int i) {
-    return 3 * (Tiles[i].X / kCell) + Tiles[i].Y / kCell;
+// The cell that entry i of Tiles stands at now.
+inline Cell CellOf(int i) {
+    return {Tiles[i].X / kCell, Tiles[i].Y / kCell};
+}
+
+inline Cell GapCell() {
+    return CellOf(FindBlank());
 }
 
 // The entry of Tiles standing at the cell, or -1.
-inline std::int16_t EntryAt(int column, int row) {
+inline std::int16_t EntryAt(Cell cell) {
     for (std::int16_t i = 0; i < static_cast<std::int16_t>(Tiles.size()); ++i) {
-        if (Tiles[i].X == kCell * column && Tiles[i].Y == kCell * row)
+        if (Tiles[i].X == kCell * cell.column && Tiles[i].Y == kCell * cell.row)
             return i;
     }
     return -1;
 }
 
+// The cells that share an edge with the cell.
+inline std::vector<Cell> Neighbours(Cell cell) {
+    std::vector<Cell> found;
+    for (const Cell step : {Cell{-1, 0}, Cell{1, 0}, Cell{0, -1}, Cell{0, 1}}) {
+        const Cell next{cell.column + step.column, cell.row + step.row};
+        if (next.column >= 0 && next.column < 3 && next.row >= 0 && next.row < 3)
+            found.push_back(next);
+    }
+    return found;
+}
+
+// Tiles after the piece at the cell slid into the gap.
+inline std::vector<TileRec> AfterSlide(Cell cell) {
+    std::vector<TileRec> board = Tiles;
+    TileRec& piece = board[EntryAt(cell)];
+    TileRec& gap = board[FindBlank()];
+    std::swap(piece.X, gap.X);
+    std::swap(piece.Y, gap.Y);
+    return board;
+}
+
+// Every entry of the board stands at its home cell.
+inline bool Solves(const std::vector<TileRec>& board) {
+    for (std::size_t i = 0; i < board.size(); ++i) {
+        if (board[i].X != HomeTiles[i].X || board[i].Y != HomeTiles[i].Y)
+            return false;
+    }
+    return true;
+}
+
+// A cell beside the gap whose slide does not complete the picture; one always exists.
+inline Cell NonWinningNeighbour() {
+    for (const Cell cell : Neighbours(GapCell())) {
+        if (!Solves(AfterSlide(cell)))
+            return cell;
+    }
+    ADD_FAILURE() << "every slide wins";
+    return GapCell();
+}
+
+inline bool SameRectangle(const TileRec& a, const TileRec& b) {
+    return a.X == b.X && a.Y == b.Y && a.Width == b.Width && a.Height == b.Height;
+}
+
 inline bool SameRecord(const TileRec& a, const TileRec& b) {
-    return a.X == b.X && a.Y == b.Y && a.Width == b.Width && a.Height == b.Height &&
-           a.Number == b.Number;
+    return SameRectangle(a, b) && a.Number == b.Number;
 }
 
 inline bool SameBoard(const std::vector<TileRec>& a, const std::vector<TileRec>& b) {
@@ -72,7 +132,7 @@ inline ::testing::AssertionResult InvariantsHold() {
         if (tile.Width != kCell || tile.Height != kCell || tile.X % kCell || tile.Y % kCell ||
             tile.X < 0 || tile.X > 2 * kCell || tile.Y < 0 || tile.Y > 2 * kCell)
             return ::testing::AssertionFailure() << "entry " << n << " is on no cell";
-        ++occupants[CellOf(n)];
+        ++occupants[IndexOf(CellOf(n))];
         if (tile.Number != home.Number)
             return ::testing::AssertionFailure() << "Number of entry " << n << " differs";
         gaps += tile.Number == 0;

@@ -222,10 +222,10 @@ TEST_P(ShuffleTest, DrawsGiveTheirBoard) {
     EXPECT_EQ(used, c.draws.size());
     ASSERT_TRUE(InvariantsHold());
     for (int i = 0; i < 9; ++i)
-        EXPECT_EQ(CellOf(i), c.cells[i]) << "entry " << i;
+        EXPECT_EQ(IndexOf(CellOf(i)), c.cells[i]) << "entry " << i;
     EXPECT_EQ(FindBlank(), c.gap);
     for (int i = 0; i < 9; ++i)
-        EXPECT_TRUE(SameCell(HomeTiles[i], home[i])) << "home of entry " << i;
+        EXPECT_TRUE(SameRectangle(HomeTiles[i], home[i])) << "home of entry " << i;
     EXPECT_GT(SlidesFromHome(Tiles), 0) << "the board is not winnable or already won";
     EXPECT_EQ(IsSolved(), platform::kFalse);
 }

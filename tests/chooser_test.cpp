@@ -42,9 +42,7 @@ const std::string kPrompt = "Type in the path:\r\n(Press enter to use default)";
 // Opens the box, hands it to answer (which must close it) and returns what the box returned.
 std::string AskWith(const std::string& defaultText, const platform::BrowseAction& browse,
                     std::function<void(platform::InputDialog*)> answer) {
-    AnswerModal([answer](QWidget* modal) {
-        auto* dialog = dynamic_cast<platform::InputDialog*>(modal);
-        ASSERT_NE(dialog, nullptr) << "the open dialog is not the input box";
+    AnswerInputBox([answer](platform::InputDialog* dialog) {
         // Keys go where a player's would: to the active window's focused field.
         ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
         answer(dialog);
@@ -271,10 +269,11 @@ TEST_P(ListEnterTest, EnterInTheListClosesItTakingItsChoiceAndASecondEnterReturn
     EXPECT_EQ(answer, Path(GetParam().field));
 }
 
-INSTANTIATE_TEST_SUITE_P(Chooser, ListEnterTest,
-                         ::testing::Values(ListEnter{"Highlighted", true, "holiday.bmp"},
-                                           ListEnter{"NothingHighlighted", false, "hol"}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Chooser, ListEnterTest,
+    ::testing::Values(ListEnter{.name = "Highlighted", .highlight = true, .field = "holiday.bmp"},
+                      ListEnter{.name = "NothingHighlighted", .highlight = false, .field = "hol"}),
+    [](const auto& info) { return info.param.name; });
 
 TEST_F(ChooserTest, EscapeInTheCompletionListClosesOnlyTheList) {
     Touch("holiday.bmp");
@@ -301,26 +300,43 @@ struct Answer {
 };
 
 const std::vector<Answer> kAnswers = {
-    {"Ok", "",
-     [](platform::InputDialog* d) { d->buttons()->button(QDialogButtonBox::Ok)->click(); }, true},
-    {"TypedThenOk", " /tmp/a picture.bmp ",
-     [](platform::InputDialog* d) { d->buttons()->button(QDialogButtonBox::Ok)->click(); }, true},
-    {"Enter", "", [](platform::InputDialog* d) { QTest::keyClick(d->field(), Qt::Key_Return); },
-     true},
-    {"TypedThenEnter", "relative/other.bmp",
-     [](platform::InputDialog* d) { QTest::keyClick(d->field(), Qt::Key_Enter); }, true},
-    {"EnterOnAFocusedBrowse", "",
-     [](platform::InputDialog* d) {
-         d->browseButton()->setFocus();
-         QTest::keyClick(d->browseButton(), Qt::Key_Return);
-     },
-     true},
-    {"Cancel", "/tmp/other.bmp",
-     [](platform::InputDialog* d) { d->buttons()->button(QDialogButtonBox::Cancel)->click(); },
-     false},
-    {"Escape", "/tmp/other.bmp",
-     [](platform::InputDialog* d) { QTest::keyClick(d->field(), Qt::Key_Escape); }, false},
-    {"CloseBox", "", [](platform::InputDialog* d) { d->close(); }, false},
+    {.name = "Ok",
+     .typed = "",
+     .close = [](platform::InputDialog* d) { d->buttons()->button(QDialogButtonBox::Ok)->click(); },
+     .returnsField = true},
+    {.name = "TypedThenOk",
+     .typed = " /tmp/a picture.bmp ",
+     .close = [](platform::InputDialog* d) { d->buttons()->button(QDialogButtonBox::Ok)->click(); },
+     .returnsField = true},
+    {.name = "Enter",
+     .typed = "",
+     .close = [](platform::InputDialog* d) { QTest::keyClick(d->field(), Qt::Key_Return); },
+     .returnsField = true},
+    {.name = "TypedThenEnter",
+     .typed = "relative/other.bmp",
+     .close = [](platform::InputDialog* d) { QTest::keyClick(d->field(), Qt::Key_Enter); },
+     .returnsField = true},
+    {.name = "EnterOnAFocusedBrowse",
+     .typed = "",
+     .close =
+         [](platform::InputDialog* d) {
+             d->browseButton()->setFocus();
+             QTest::keyClick(d->browseButton(), Qt::Key_Return);
+         },
+     .returnsField = true},
+    {.name = "Cancel",
+     .typed = "/tmp/other.bmp",
+     .close =
+         [](platform::InputDialog* d) { d->buttons()->button(QDialogButtonBox::Cancel)->click(); },
+     .returnsField = false},
+    {.name = "Escape",
+     .typed = "/tmp/other.bmp",
+     .close = [](platform::InputDialog* d) { QTest::keyClick(d->field(), Qt::Key_Escape); },
+     .returnsField = false},
+    {.name = "CloseBox",
+     .typed = "",
+     .close = [](platform::InputDialog* d) { d->close(); },
+     .returnsField = false},
 };
 
 void PrintTo(const Answer& answer, std::ostream* out) {
@@ -378,9 +394,7 @@ protected:
 
     // Clicks "New Game" and answers its box, which answer must close.
     void NewGame(std::function<void(platform::InputDialog*)> answer) {
-        AnswerModal([answer](QWidget* modal) {
-            auto* dialog = dynamic_cast<platform::InputDialog*>(modal);
-            ASSERT_NE(dialog, nullptr) << "the open dialog is not the input box";
+        AnswerInputBox([answer](platform::InputDialog* dialog) {
             ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
             answer(dialog);
         });
@@ -692,12 +706,27 @@ struct StartCase {
 };
 
 const std::vector<StartCase> kStartCases = {
-    {"FolderOfTheField", "photos/holiday.bmp", true, "photos"},
-    {"FieldNamingAFolder", "photos", true, "photos"},
-    {"ProgramFolderGivesPictures", "@", true, "pictures"},
-    {"ProgramFolderWithoutPicturesGivesHome", "@", false, "home"},
-    {"MissingFolderGivesPictures", "gone/holiday.bmp", true, "pictures"},
-    {"EmptyFieldWithoutPicturesGivesHome", "", false, "home"},
+    {.name = "FolderOfTheField",
+     .field = "photos/holiday.bmp",
+     .picturesFolder = true,
+     .start = "photos"},
+    {.name = "FieldNamingAFolder", .field = "photos", .picturesFolder = true, .start = "photos"},
+    {.name = "ProgramFolderGivesPictures",
+     .field = "@",
+     .picturesFolder = true,
+     .start = "pictures"},
+    {.name = "ProgramFolderWithoutPicturesGivesHome",
+     .field = "@",
+     .picturesFolder = false,
+     .start = "home"},
+    {.name = "MissingFolderGivesPictures",
+     .field = "gone/holiday.bmp",
+     .picturesFolder = true,
+     .start = "pictures"},
+    {.name = "EmptyFieldWithoutPicturesGivesHome",
+     .field = "",
+     .picturesFolder = false,
+     .start = "home"},
 };
 
 void PrintTo(const StartCase& c, std::ostream* out) {

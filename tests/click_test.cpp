@@ -29,7 +29,7 @@ void ScrambledBoardWithGapAt(int column, int row) {
         MoveTile(k);
         SetBlank(m);
     }
-    MoveTile(EntryAt(column, row));
+    MoveTile(EntryAt({column, row}));
 }
 
 platform::Flag PressAt(float px, float py) {
@@ -61,7 +61,7 @@ TEST_F(ClickTest, EveryPressSlidesOnlyAPieceThatSharesAnEdgeWithTheGap) {
                     const int column = AxisCell(px), row = AxisCell(py);
                     const bool beside = column >= 0 && row >= 0 &&
                                         std::abs(column - gapColumn) + std::abs(row - gapRow) == 1;
-                    const std::int16_t pressed = beside ? EntryAt(column, row) : -1;
+                    const std::int16_t pressed = beside ? EntryAt({column, row}) : -1;
                     const std::int16_t gap = FindBlank();
 
                     const platform::Flag slid = PressAt(px, py);
@@ -216,16 +216,16 @@ TEST_F(ClickTest, PressTable) {
     for (const PressCase& c : cases) {
         SCOPED_TRACE(c.what);
         LayHomeBoard();
-        MoveTile(EntryAt(c.gapColumn, c.gapRow));
+        MoveTile(EntryAt({c.gapColumn, c.gapRow}));
         Solved = c.solved ? platform::kTrue : platform::kFalse;
         const std::vector<TileRec> before = Tiles;
-        const std::int16_t pressed = EntryAt(AxisCell(c.px), AxisCell(c.py));
+        const std::int16_t pressed = EntryAt({AxisCell(c.px), AxisCell(c.py)});
 
         EXPECT_EQ(PressAt(c.px, c.py), c.slides ? platform::kTrue : platform::kFalse);
         if (c.slides) {
             EXPECT_EQ(Tiles[pressed].X, kCell * c.gapColumn);
             EXPECT_EQ(Tiles[pressed].Y, kCell * c.gapRow);
-            EXPECT_EQ(CellOf(FindBlank()), 3 * AxisCell(c.px) + AxisCell(c.py));
+            EXPECT_EQ(GapCell(), (Cell{AxisCell(c.px), AxisCell(c.py)}));
         } else {
             EXPECT_TRUE(SameBoard(Tiles, before));
         }
@@ -252,7 +252,7 @@ TEST_F(ClickTest, GetTileFindsTheEntryShownAtTheCellOfThePoint) {
     };
     ScrambledBoardWithGapAt(2, 1);
     for (const Point& p : points) {
-        const std::int16_t expected = p.column < 0 ? -1 : EntryAt(p.column, p.row);
+        const std::int16_t expected = p.column < 0 ? -1 : EntryAt({p.column, p.row});
         EXPECT_EQ(GetTile(p.x, p.y), expected) << p.x << ", " << p.y;
     }
 }
@@ -267,7 +267,7 @@ TEST_F(ClickTest, LookupsOnABoardAtHome) {
 TEST_F(ClickTest, GetArrayIndexFindsTheEntryAtAHomeCell) {
     ScrambledBoardWithGapAt(0, 2);
     for (std::int16_t n = 0; n < 9; ++n)
-        EXPECT_EQ(GetArrayIndex(n), EntryAt(HomeColumn(n), HomeRow(n))) << n;
+        EXPECT_EQ(GetArrayIndex(n), EntryAt({HomeColumn(n), HomeRow(n)})) << n;
 }
 
 TEST_F(ClickTest, IsBlankOnlyForTheGap) {
@@ -281,8 +281,8 @@ TEST_F(ClickTest, IsBlankOnlyForTheGap) {
 TEST_F(ClickTest, LookupThatFindsNoEntryIsAFatalError) {
     LayHomeBoard();
     Tiles[0].X = 1; // home cell 0 is held by no entry
-    QString text, title;
-    AcceptMessageBox(&text, &title);
+    SeenBox seen;
+    AnswerMessageBox(&seen);
     bool returned = false;
     platform::Dispatch([&] {
         GetTile(10, 10);
@@ -290,8 +290,9 @@ TEST_F(ClickTest, LookupThatFindsNoEntryIsAFatalError) {
     });
     EXPECT_FALSE(returned);
     EXPECT_TRUE(platform::HasEnded());
-    EXPECT_EQ(text.toStdString(), "Error while searching for array index! ( GetArrayIndex() )");
-    EXPECT_EQ(title.toStdString(), "FATAL ERROR");
+    EXPECT_EQ(seen.text.toStdString(),
+              "Error while searching for array index! ( GetArrayIndex() )");
+    EXPECT_EQ(seen.title.toStdString(), "FATAL ERROR");
 }
 
 } // namespace

@@ -7,29 +7,22 @@
 #include "support/testkit.h"
 
 #include <QFile>
-#include <QtEndian>
 #include <cstdint>
 #include <limits>
 
 namespace {
 
-template <class T> void Append(QByteArray& bytes, T value) {
-    char le[sizeof(T)];
-    qToLittleEndian(value, le);
-    bytes.append(le, sizeof le);
-}
-
 // A file header and 40-byte info header for an uncompressed picture, then a few pixel bytes.
 QByteArray ShortBmp(std::int32_t width, std::int32_t height, std::uint16_t bitCount) {
     QByteArray bytes("BM");
-    Append<std::uint32_t>(bytes, 62);
-    Append<std::uint32_t>(bytes, 0);
-    Append<std::uint32_t>(bytes, 54);
-    Append<std::uint32_t>(bytes, 40);
-    Append<std::int32_t>(bytes, width);
-    Append<std::int32_t>(bytes, height);
-    Append<std::uint16_t>(bytes, 1);
-    Append<std::uint16_t>(bytes, bitCount);
+    AppendLittleEndian<std::uint32_t>(bytes, 62);
+    AppendLittleEndian<std::uint32_t>(bytes, 0);
+    AppendLittleEndian<std::uint32_t>(bytes, 54);
+    AppendLittleEndian<std::uint32_t>(bytes, 40);
+    AppendLittleEndian<std::int32_t>(bytes, width);
+    AppendLittleEndian<std::int32_t>(bytes, height);
+    AppendLittleEndian<std::uint16_t>(bytes, 1);
+    AppendLittleEndian<std::uint16_t>(bytes, bitCount);
     bytes.append(24, '\0');
     bytes.append(8, '\x7f');
     return bytes;

@@ -1,6 +1,7 @@
 #include "app/frmMain.h"
 #include "app/game.h"
 #include "board/tiles.h"
+#include "board_support.h"
 #include "platform/gdi.h"
 #include "platform/inputdialog.h"
 #include "platform/qtaccess.h"
@@ -23,73 +24,12 @@
 
 namespace {
 
-constexpr int kCell = 80;
 // Cell borders are left out of pixel comparisons: shapes draw their outline there.
 constexpr int kInset = 3;
 const QByteArray kTail = "tail";
 const std::string kNewGamePrompt = "Type in the path for the picture you want to use:\n"
                                    "(Press enter to use default)\n\n"
                                    "Picture must be 240x240)";
-
-struct Cell {
-    int column;
-    int row;
-    bool operator==(const Cell&) const = default;
-};
-
-Cell CellOf(std::int16_t i) {
-    return {Tiles[i].X / kCell, Tiles[i].Y / kCell};
-}
-
-Cell GapCell() {
-    return CellOf(FindBlank());
-}
-
-std::int16_t EntryAt(Cell cell) {
-    for (std::int16_t i = 0; i < static_cast<std::int16_t>(Tiles.size()); ++i) {
-        if (CellOf(i) == cell)
-            return i;
-    }
-    return -1;
-}
-
-std::vector<Cell> Neighbours(Cell cell) {
-    std::vector<Cell> found;
-    for (const Cell step : {Cell{-1, 0}, Cell{1, 0}, Cell{0, -1}, Cell{0, 1}}) {
-        const Cell next{cell.column + step.column, cell.row + step.row};
-        if (next.column >= 0 && next.column < 3 && next.row >= 0 && next.row < 3)
-            found.push_back(next);
-    }
-    return found;
-}
-
-// Tiles after the piece at the cell slid into the gap.
-std::vector<TileRec> AfterSlide(Cell cell) {
-    std::vector<TileRec> board = Tiles;
-    TileRec& piece = board[EntryAt(cell)];
-    TileRec& gap = board[FindBlank()];
-    std::swap(piece.X, gap.X);
-    std::swap(piece.Y, gap.Y);
-    return board;
-}
-
-bool Solves(const std::vector<TileRec>& board) {
-    for (std::size_t i = 0; i < board.size(); ++i) {
-        if (board[i].X != HomeTiles[i].X || board[i].Y != HomeTiles[i].Y)
-            return false;
-    }
-    return true;
-}
-
-// A cell beside the gap whose slide does not complete the picture; one always exists.
-Cell NonWinningNeighbour() {
-    for (const Cell cell : Neighbours(GapCell())) {
-        if (!Solves(AfterSlide(cell)))
-            return cell;
-    }
-    ADD_FAILURE() << "every slide wins";
-    return GapCell();
-}
 
 // Lays every piece home, then slides a neighbour of the gap into it; returns the cell whose
 // press completes the picture.
@@ -98,17 +38,6 @@ Cell OneSlideFromHome() {
     const std::int16_t piece = EntryAt(Neighbours(GapCell()).front());
     MoveTile(piece);
     return CellOf(piece);
-}
-
-bool SameBoard(const std::vector<TileRec>& a, const std::vector<TileRec>& b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i].X != b[i].X || a[i].Y != b[i].Y || a[i].Width != b[i].Width ||
-            a[i].Height != b[i].Height || a[i].Number != b[i].Number)
-            return false;
-    }
-    return true;
 }
 
 // Parameters of the tables below print as their names.
@@ -290,13 +219,13 @@ TEST_P(BadStartPictureTest, IsFatalBeforeTheWindowShows) {
     GetParam().make(FilePath("puzzle.bmp"));
     ShowCounter shows;
     platform::WidgetOf(form)->installEventFilter(&shows);
-    QString text, title;
-    AcceptMessageBox(&text, &title);
+    SeenBox seen;
+    AnswerMessageBox(&seen);
 
     StartUp();
 
-    EXPECT_EQ(text, "Error while loading bitmap. Quitting...");
-    EXPECT_EQ(title, "FATAL ERROR");
+    EXPECT_EQ(seen.text, "Error while loading bitmap. Quitting...");
+    EXPECT_EQ(seen.title, "FATAL ERROR");
     EXPECT_EQ(shows.shows, 0);
     ExpectEndedAndReleased(1);
     // The best was read first, which creates the file empty.
@@ -309,7 +238,7 @@ TEST_P(BadStartPictureTest, LeavesAStoredBestAsItWas) {
     const QByteArray stored = LittleEndian(7) + kTail;
     WriteHighscore(stored);
     const auto time = AgeHighscore();
-    AcceptMessageBox();
+    AnswerMessageBox();
 
     StartUp();
 
@@ -661,15 +590,15 @@ TEST_P(BadNewPictureTest, IsFatalAndReleasesEverything) {
     const QString path = FilePath("other.bmp");
     GetParam().make(path);
 
-    QString text, title;
+    SeenBox seen;
     NewGame([&](platform::InputDialog* dialog) {
-        AcceptMessageBox(&text, &title);
+        AnswerMessageBox(&seen);
         dialog->field()->setText(path);
         dialog->accept();
     });
 
-    EXPECT_EQ(text, "Error while loading bitmap. Quitting...");
-    EXPECT_EQ(title, "FATAL ERROR");
+    EXPECT_EQ(seen.text, "Error while loading bitmap. Quitting...");
+    EXPECT_EQ(seen.title, "FATAL ERROR");
     ExpectEndedAndReleased(1);
     EXPECT_EQ(HighscoreBytes(), stored);
     EXPECT_EQ(HighscoreTime(), time);

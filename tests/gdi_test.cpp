@@ -39,14 +39,6 @@ protected:
     }
 };
 
-// The pixels of a context, read back through a surface.
-QImage ReadBack(std::int32_t dc, QSize size) {
-    Surface surface([](const QRect&) {});
-    surface.resize(size);
-    EXPECT_EQ(BitBlt(surface.hDC(), 0, 0, size.width(), size.height(), dc, 0, 0, SRCCOPY), 1);
-    return surface.image();
-}
-
 TEST_F(GdiTest, LoadsBmpFilesAtTheirOwnSize) {
     QImage indexed = Gradient(5, 3).convertToFormat(QImage::Format_Indexed8);
     const struct {

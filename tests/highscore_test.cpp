@@ -128,16 +128,16 @@ TEST_P(HighscoreStartTest, StartUpShowsTheStoredBest) {
     frmMain = &form;
     ShowCounter counter;
     platform::WidgetOf(form)->installEventFilter(&counter);
-    QString report;
+    SeenBox report;
     if (!c.value)
-        AcceptMessageBox(&report);
+        AnswerMessageBox(&report);
 
     Start(form);
 
     if (!c.value) {
         EXPECT_TRUE(HasEnded());
         EXPECT_NE(ExitStatus(), 0);
-        EXPECT_FALSE(report.isEmpty());
+        EXPECT_FALSE(report.text.isEmpty());
         EXPECT_EQ(counter.shows, 0);
         EXPECT_EQ(ScoreBytes(), before);
         return;
@@ -213,14 +213,14 @@ TEST_F(HighscoreTest, AFifoInPlaceOfTheFileEndsTheProgramInsteadOfBlockingIt) {
     ASSERT_EQ(mkfifo(ScorePath().toLocal8Bit().constData(), 0600), 0);
     FrmMain form;
     frmMain = &form;
-    QString report;
-    AcceptMessageBox(&report);
+    SeenBox report;
+    AnswerMessageBox(&report);
 
     Start(form);
 
     EXPECT_TRUE(HasEnded());
     EXPECT_NE(ExitStatus(), 0);
-    EXPECT_TRUE(report.contains("not a regular file")) << report.toStdString();
+    EXPECT_TRUE(report.text.contains("not a regular file")) << report.text.toStdString();
     EXPECT_TRUE(QFileInfo(ScorePath()).exists());
     EXPECT_FALSE(QFileInfo(ScorePath()).isFile());
 }
@@ -279,14 +279,14 @@ TEST_F(HighscoreTest, SaveToAReadOnlyFileEndsTheProgram) {
     frmMain = &form;
     Start(form);
     ASSERT_FALSE(HasEnded());
-    QString report;
-    AcceptMessageBox(&report);
+    SeenBox report;
+    AnswerMessageBox(&report);
 
     Dispatch([] { SaveHighscore(3); });
 
     EXPECT_TRUE(HasEnded());
     EXPECT_NE(ExitStatus(), 0);
-    EXPECT_FALSE(report.isEmpty());
+    EXPECT_FALSE(report.text.isEmpty());
     EXPECT_EQ(ScoreBytes(), stored);
 }
 

@@ -5,7 +5,6 @@
 #include "picture/picture.h"
 #include "platform/bmpcheck.h"
 #include "platform/gdi.h"
-#include "platform/surface.h"
 #include "platform/toolkit.h"
 #include "probe/run_probe.h"
 #include "support/testkit.h"
@@ -13,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QtEndian>
 #include <algorithm>
 #include <iostream>
 #include <ostream>
@@ -40,29 +38,23 @@ struct BmpFields {
     QByteArray pixels = {};
 };
 
-template <class T> void Append(QByteArray& bytes, T value) {
-    char le[sizeof(T)];
-    qToLittleEndian(value, le);
-    bytes.append(le, sizeof le);
-}
-
 QByteArray BmpFile(const BmpFields& f) {
     const std::uint32_t pixelData = 14 + 40 + f.palette.size();
     QByteArray bytes("BM");
-    Append<std::uint32_t>(bytes, pixelData + f.pixels.size());
-    Append<std::uint32_t>(bytes, 0);
-    Append<std::uint32_t>(bytes, pixelData);
-    Append<std::uint32_t>(bytes, 40);
-    Append<std::int32_t>(bytes, f.width);
-    Append<std::int32_t>(bytes, f.height);
-    Append<std::uint16_t>(bytes, 1);
-    Append<std::uint16_t>(bytes, f.bitCount);
-    Append<std::uint32_t>(bytes, f.compression);
-    Append<std::uint32_t>(bytes, f.compression == 0 ? 0 : f.pixels.size());
-    Append<std::int32_t>(bytes, 2835);
-    Append<std::int32_t>(bytes, 2835);
-    Append<std::uint32_t>(bytes, f.colorsUsed);
-    Append<std::uint32_t>(bytes, 0);
+    AppendLittleEndian<std::uint32_t>(bytes, pixelData + f.pixels.size());
+    AppendLittleEndian<std::uint32_t>(bytes, 0);
+    AppendLittleEndian<std::uint32_t>(bytes, pixelData);
+    AppendLittleEndian<std::uint32_t>(bytes, 40);
+    AppendLittleEndian<std::int32_t>(bytes, f.width);
+    AppendLittleEndian<std::int32_t>(bytes, f.height);
+    AppendLittleEndian<std::uint16_t>(bytes, 1);
+    AppendLittleEndian<std::uint16_t>(bytes, f.bitCount);
+    AppendLittleEndian<std::uint32_t>(bytes, f.compression);
+    AppendLittleEndian<std::uint32_t>(bytes, f.compression == 0 ? 0 : f.pixels.size());
+    AppendLittleEndian<std::int32_t>(bytes, 2835);
+    AppendLittleEndian<std::int32_t>(bytes, 2835);
+    AppendLittleEndian<std::uint32_t>(bytes, f.colorsUsed);
+    AppendLittleEndian<std::uint32_t>(bytes, 0);
     return bytes + f.palette + f.pixels;
 }
 
@@ -74,7 +66,7 @@ QRgb ColorOf(int i) {
 QByteArray Palette(int colors) {
     QByteArray bytes;
     for (int i = 0; i < colors; ++i)
-        Append<std::uint32_t>(bytes, ColorOf(i) & RGB_MASK);
+        AppendLittleEndian<std::uint32_t>(bytes, ColorOf(i) & RGB_MASK);
     return bytes;
 }
 
@@ -215,13 +207,13 @@ protected:
 TEST_P(HostilePictureTest, IsTheFatalReportAtStart) {
     WriteFile(FilePath("puzzle.bmp"), GetParam().bytes);
     EXPECT_FALSE(LoaderAccepts(Path("puzzle.bmp")));
-    QString text, title;
-    AcceptMessageBox(&text, &title);
+    SeenBox seen;
+    AnswerMessageBox(&seen);
 
     platform::Start(form);
 
-    EXPECT_EQ(text, "Error while loading bitmap. Quitting...");
-    EXPECT_EQ(title, "FATAL ERROR");
+    EXPECT_EQ(seen.text, "Error while loading bitmap. Quitting...");
+    EXPECT_EQ(seen.title, "FATAL ERROR");
     EXPECT_TRUE(platform::HasEnded());
     EXPECT_EQ(platform::ExitStatus(), 1);
     EXPECT_EQ(platform::LiveGdiObjects(), 0);
@@ -229,14 +221,6 @@ TEST_P(HostilePictureTest, IsTheFatalReportAtStart) {
 
 INSTANTIATE_TEST_SUITE_P(Bmp, HostilePictureTest, ::testing::ValuesIn(HostileTable()),
                          [](const auto& info) { return info.param.name; });
-
-// The pixels of a context, read back through a surface.
-QImage ReadBack(std::int32_t dc) {
-    platform::Surface surface([](const QRect&) {});
-    surface.resize(QSize(kSide, kSide));
-    platform::BitBlt(surface.hDC(), 0, 0, kSide, kSide, dc, 0, 0, platform::SRCCOPY);
-    return surface.image();
-}
 
 class AcceptedPictureTest : public AppDirTest {
 protected:
@@ -256,7 +240,7 @@ TEST_F(AcceptedPictureTest, CompleteRunLengthStreamsLoadPixelExact) {
         EXPECT_TRUE(LoaderAccepts(Path("rle.bmp")));
         ASSERT_EQ(LoadTilePicture(Path("rle.bmp")), platform::kTrue);
 
-        const QImage shown = ReadBack(PictureDC);
+        const QImage shown = ReadBack(PictureDC, QSize(kSide, kSide));
 
         int wrong = 0;
         for (int y = 0; y < kSide; ++y) {

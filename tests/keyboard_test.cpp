@@ -3,6 +3,7 @@
 #include "app/frmMain.h"
 #include "app/game.h"
 #include "board/tiles.h"
+#include "board_support.h"
 #include "platform/inputdialog.h"
 #include "platform/qtaccess.h"
 #include "platform/toolkit.h"
@@ -26,30 +27,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int kCell = 80;
-
-struct Cell {
-    int column;
-    int row;
-    bool operator==(const Cell&) const = default;
-};
-
-Cell CellOf(int i) {
-    return {Tiles[i].X / kCell, Tiles[i].Y / kCell};
-}
-
-Cell GapCell() {
-    return CellOf(FindBlank());
-}
-
-int EntryAt(Cell cell) {
-    for (int i = 0; i < static_cast<int>(Tiles.size()); ++i) {
-        if (CellOf(i) == cell)
-            return i;
-    }
-    return -1;
-}
 
 void ExchangeCells(int a, int b) {
     std::swap(Tiles[a].X, Tiles[b].X);
@@ -275,7 +252,7 @@ TEST_F(KeyboardTest, ArrowsAfterAWinChangeNothingWhileTheOtherKeysStillWork) {
     const Qt::Key away = gap.column < 2 ? Qt::Key_Left : Qt::Key_Right;
     const Qt::Key back = away == Qt::Key_Left ? Qt::Key_Right : Qt::Key_Left;
     Type(away);
-    AcceptMessageBox();
+    AnswerMessageBox();
     Type(back);
     ASSERT_TRUE(Solved);
     ReactivateAfterDialog();
@@ -363,9 +340,7 @@ TEST_F(KeyboardTest, KeysGoToTheOpenInputBoxAloneAndReachTheWindowAgainAfterIt) 
         {Qt::Key_T, Qt::NoModifier},    {Qt::Key_Q, Qt::ControlModifier}};
 
     bool asked = false;
-    AnswerModal([&](QWidget* modal) {
-        auto* dialog = dynamic_cast<platform::InputDialog*>(modal);
-        ASSERT_NE(dialog, nullptr);
+    AnswerInputBox([&](platform::InputDialog* dialog) {
         asked = true;
         for (const auto& [key, modifiers] : keys) {
             QTest::keyClick(Window(), key, modifiers);
@@ -410,9 +385,7 @@ TEST_F(KeyboardTest, CtrlNDoesWhatNewGameDoes) {
 
     QString title;
     std::string captionWhileAsking;
-    AnswerModal([&](QWidget* modal) {
-        auto* dialog = dynamic_cast<platform::InputDialog*>(modal);
-        ASSERT_NE(dialog, nullptr);
+    AnswerInputBox([&](platform::InputDialog* dialog) {
         title = dialog->windowTitle();
         captionWhileAsking = form.cmdHint.Caption();
         QTest::keyClick(dialog, Qt::Key_Return);

@@ -41,30 +41,12 @@ protected:
             QPoint(kCell * HomeColumn(cell) + kCell / 2, kCell * HomeRow(cell) + kCell / 2));
     }
 
-    // A cell beside the gap whose slide leaves the board unsolved.
-    int NonWinningNeighbour() const {
-        const int gap = CellOf(FindBlank());
-        for (const int cell : {gap - 3, gap + 3, gap - 1, gap + 1}) {
-            if (cell < 0 || cell > 8 || (cell / 3 != gap / 3 && cell % 3 != gap % 3))
-                continue;
-            std::vector<TileRec> slid = Tiles;
-            TileRec& piece = slid[EntryAt(HomeColumn(cell), HomeRow(cell))];
-            TileRec& hole = slid[FindBlank()];
-            std::swap(piece.X, hole.X);
-            std::swap(piece.Y, hole.Y);
-            if (SlidesFromHome(slid) != 0)
-                return cell;
-        }
-        ADD_FAILURE() << "every slide wins";
-        return gap;
-    }
-
     // Slides back and forth until the game has at least the given number of slides.
     void SlideUntil(std::int32_t slides) {
         while (MoveCount < slides && !HasFailure()) {
-            const int gap = CellOf(FindBlank());
-            PressCell(NonWinningNeighbour());
-            PressCell(gap);
+            const Cell gap = GapCell();
+            PressCell(IndexOf(NonWinningNeighbour()));
+            PressCell(IndexOf(gap));
         }
     }
 

@@ -100,25 +100,12 @@ void AnswerModal(std::function<void(QWidget*)> answer) {
     poll->start(5);
 }
 
-void AcceptMessageBox(QString* text, QString* title) {
-    AnswerModal([text, title](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        ASSERT_NE(box, nullptr) << "the open dialog is not a message box";
-        if (text)
-            *text = box->text();
-        if (title)
-            *title = box->windowTitle();
-        box->accept();
-    });
-}
-
 void AnswerMessageBox(SeenBox* seen, bool byKey) {
     AnswerModal([seen, byKey](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
         ASSERT_NE(box, nullptr) << "the open dialog is not a message box";
-        seen->text = box->text();
-        seen->title = box->windowTitle();
-        seen->icon = box->icon();
+        if (seen)
+            *seen = {.text = box->text(), .title = box->windowTitle(), .icon = box->icon()};
         if (byKey)
             QTest::keyClick(box, Qt::Key_Return);
         else

@@ -1,11 +1,12 @@
 #include "testkit.h"
 
+#include "platform/gdi.h"
+#include "platform/surface.h"
 #include "platform/toolkit.h"
 
 #include <QFile>
 #include <QImageWriter>
 #include <QPainter>
-#include <QtEndian>
 #include <chrono>
 
 AppDirTest::AppDirTest() {
@@ -52,6 +53,15 @@ QImage Gradient(int width, int height) {
     return image;
 }
 
+QImage ReadBack(std::int32_t dc, QSize size) {
+    platform::Surface surface([](const QRect&) {});
+    surface.resize(size);
+    EXPECT_EQ(platform::BitBlt(surface.hDC(), 0, 0, size.width(), size.height(), dc, 0, 0,
+                               platform::SRCCOPY),
+              1);
+    return surface.image();
+}
+
 void WriteFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
@@ -64,8 +74,8 @@ QByteArray ReadFile(const QString& path) {
 }
 
 QByteArray LittleEndian(std::int32_t value) {
-    QByteArray bytes(4, '\0');
-    qToLittleEndian(value, bytes.data());
+    QByteArray bytes;
+    AppendLittleEndian(bytes, value);
     return bytes;
 }
 

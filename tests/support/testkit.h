@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -59,17 +60,15 @@ int DropWaitingAnswers();
 // Once a modal dialog is open, answer is called with it (from the event loop that the dialog
 // runs); it must close the dialog. Fails the test if none opens within a few seconds.
 void AnswerModal(std::function<void(QWidget*)> answer);
-// Answers the next message box by pressing its only button; stores its text and title.
-void AcceptMessageBox(QString* text = nullptr, QString* title = nullptr);
-
 // What a message box showed.
 struct SeenBox {
     QString text;
     QString title;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
 };
-// Answers the next message box by its OK button, or by Enter when byKey is set.
-void AnswerMessageBox(SeenBox* seen, bool byKey = false);
+// Answers the next message box by its OK button, or by Enter when byKey is set; notes what it
+// showed in seen.
+void AnswerMessageBox(SeenBox* seen = nullptr, bool byKey = false);
 // Answers the next input box with answer, which must close it.
 void AnswerInputBox(std::function<void(platform::InputDialog*)> answer);
 
@@ -99,6 +98,8 @@ QRgb PieceColor(int n);
 QImage Blocks(int block = 80);
 // A picture in which every pixel differs from every other.
 QImage Gradient(int width, int height);
+// The top-left pixels of a memory context, of the given size, copied out through a surface.
+QImage ReadBack(std::int32_t dc, QSize size);
 
 // Bytes and files.
 
@@ -106,6 +107,12 @@ QImage Gradient(int width, int height);
 void WriteFile(const QString& path, const QByteArray& bytes);
 // The file's content; empty when it cannot be read.
 QByteArray ReadFile(const QString& path);
+// Appends the bytes of value, least significant first.
+template <class T> void AppendLittleEndian(QByteArray& bytes, T value) {
+    char le[sizeof(T)];
+    qToLittleEndian(value, le);
+    bytes.append(le, sizeof le);
+}
 // The four bytes of value, least significant first.
 QByteArray LittleEndian(std::int32_t value);
 // Dates the file's modification time back a day, so that any later write shows in it;

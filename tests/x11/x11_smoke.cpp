@@ -103,7 +103,7 @@ TEST_F(X11Smoke, StartsShowsTheBoardSlidesAPieceByPressAndByKeyAndQuits) {
     TypeKey(neighbourX > gapCell.X ? "Right" : "Left");
     EXPECT_TRUE(QTest::qWaitFor([&] { return Tiles[neighbour].X == neighbourX; }, 5000));
     EXPECT_EQ(Tiles[gap].X, gapCell.X);
-    EXPECT_EQ(form.lblMoves.Caption(), MovesLabelText(2, 0));
+    EXPECT_EQ(form.lblMoves.Caption(), "# moves: 2\r\nHighscore: 0");
 
     ClickAt(platform::WidgetOf(form.cmdEnd), platform::WidgetOf(form.cmdEnd)->rect().center());
     EXPECT_TRUE(QTest::qWaitFor([] { return platform::HasEnded(); }, 5000));
