@@ -52,4 +52,6 @@ void FrmMain::ReactToSlide() {
     }
     MoveCount = PlusOne(MoveCount);
     lblMoves.SetCaption(MovesLabelText(MoveCount, GetHighscore()));
+    if (Solved)
+        ShowPar();
 }

@@ -24,6 +24,9 @@ public:
     // The solved test, the redraw, a win's congratulation and high score, and the move count,
     // after a piece has slid.
     void ReactToSlide();
+    // The moves label's tip: the fewest slides that win the board as dealt, and once it is
+    // won the game's own count beside them.
+    void ShowPar();
 
     // Layout steps run by Load: the board frame, buffer, window size and buttons, then the
     // moves label once its text is set.

@@ -1,10 +1,16 @@
 #include "app/frmMain.h"
 #include "app/game.h"
+#include "board/par.h"
 #include "board/tiles.h"
 #include "highscore/highscore.h"
 #include "picture/picture.h"
 #include "platform/gdi.h"
 #include "platform/toolkit.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
 std::int32_t MoveCount = 0;
 
@@ -19,6 +25,18 @@ constexpr const char* kNewGamePrompt = "Type in the path for the picture you wan
 std::string DefaultPicture() {
     return platform::AppPath() + "/puzzle.bmp";
 }
+
+// The board as the shuffle dealt it, kept until its fewest slides have been searched for.
+std::vector<TileRec> dealtTiles;
+std::optional<std::int32_t> fewestSlides;
+
+std::optional<std::int32_t> GetPar() {
+    if (!dealtTiles.empty()) {
+        fewestSlides = CountFewestSlides(dealtTiles);
+        dealtTiles.clear();
+    }
+    return fewestSlides;
+}
 } // namespace
 
 void StartGame(const std::string& path) {
@@ -30,6 +48,15 @@ void StartGame(const std::string& path) {
     frmMain->Cls();
     DrawBoard();
     MoveCount = 0;
+    dealtTiles = Tiles;
+    fewestSlides.reset();
+    frmMain->lblMoves.SetToolTip({});
+    // The search waits until the new board is on the screen; a win that came first has set
+    // the tip already.
+    frmMain->AfterNextPaint([form = frmMain] {
+        if (!Solved)
+            form->ShowPar();
+    });
 }
 
 void CleanUp() {
@@ -39,6 +66,19 @@ void CleanUp() {
     PictureBitmap = 0;
     Tiles.clear();
     HomeTiles.clear();
+}
+
+void FrmMain::ShowPar() {
+    const std::optional<std::int32_t> fewest = GetPar();
+    // The shuffle deals no board that slides cannot win.
+    if (!fewest) {
+        lblMoves.SetToolTip({});
+        return;
+    }
+    const std::string par = std::to_string(*fewest);
+    lblMoves.SetToolTip(Solved ? "Won in " + std::to_string(MoveCount) +
+                                     " moves; this board could be won in " + par + "."
+                               : "This board can be won in " + par + " moves.");
 }
 
 void FrmMain::cmdEnd_Click() {

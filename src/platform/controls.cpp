@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace platform {
 
@@ -274,6 +275,10 @@ std::int32_t Form::hDC() const {
 
 void Form::Cls() {
     surface_->clear();
+}
+
+void Form::AfterNextPaint(std::function<void()> handler) {
+    afterPaint_.push_back(std::move(handler));
 }
 
 } // namespace platform

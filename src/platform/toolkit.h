@@ -184,6 +184,9 @@ public:
     // Runs handler on each press of the key; while the key is held, on each of its repeats too
     // when repeats is set.
     void OnKey(Key key, bool repeats, std::function<void()> handler);
+    // Runs handler once, as an event of its own, after the window has next been painted: for
+    // work that can wait until the window shows what it has to.
+    void AfterNextPaint(std::function<void()> handler);
 
     FormWidget& widget() const { return *widget_; }
 
@@ -204,6 +207,7 @@ private:
 
     std::unique_ptr<FormWidget> widget_;
     std::vector<Control*> controls_;
+    std::vector<std::function<void()>> afterPaint_;
     bool unloaded_ = false;
     std::unique_ptr<Surface> surface_;
     std::string caption_;

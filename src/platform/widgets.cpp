@@ -4,8 +4,10 @@
 
 #include <QCloseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace platform {
 
@@ -113,6 +115,13 @@ FormWidget::FormWidget(Form& form)
 void FormWidget::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     PaintSurface(painter, {}, form_.surface_->image(), event->rect());
+    if (form_.afterPaint_.empty())
+        return;
+    // A zero timer fires once the painted frame has been flushed to the screen.
+    QTimer::singleShot(0, this, [handlers = std::exchange(form_.afterPaint_, {})] {
+        for (const std::function<void()>& handler : handlers)
+            Dispatch(handler);
+    });
 }
 
 void FormWidget::mousePressEvent(QMouseEvent* event) {

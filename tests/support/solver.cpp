@@ -36,12 +36,19 @@ std::vector<int> Neighbours(int cell) {
     return found;
 }
 
-// Slides from home of every board with the given gap entry; computed once per gap entry.
-const std::vector<std::uint8_t>& SlideDistances(int gap) {
-    static std::array<std::vector<std::uint8_t>, 9> distances;
-    std::vector<std::uint8_t>& distance = distances[gap];
+// Slides from home of every board with the given gap entry, and a board that the search reached
+// last, so the most slides from home; computed once per gap entry.
+struct Reach {
+    std::vector<std::uint8_t> distance;
+    Cells farthest;
+};
+
+const Reach& ReachFromHome(int gap) {
+    static std::array<Reach, 9> reaches;
+    Reach& reach = reaches[gap];
+    std::vector<std::uint8_t>& distance = reach.distance;
     if (!distance.empty())
-        return distance;
+        return reach;
     distance.assign(kStates, kUnreached);
     struct Reached {
         Cells cells;
@@ -67,7 +74,12 @@ const std::vector<std::uint8_t>& SlideDistances(int gap) {
             }
         }
     }
-    return distance;
+    reach.farthest = queue.back().cells;
+    return reach;
+}
+
+const std::vector<std::uint8_t>& SlideDistances(int gap) {
+    return ReachFromHome(gap).distance;
 }
 
 struct Position {
@@ -95,6 +107,17 @@ int SlidesFromHome(const std::vector<TileRec>& tiles) {
     const Position position = PositionOf(tiles);
     const std::uint8_t distance = SlideDistances(position.gap)[Rank(position.cells)];
     return distance == kUnreached ? -1 : distance;
+}
+
+std::vector<TileRec> FarthestBoard(int gap) {
+    const Cells& cells = ReachFromHome(gap).farthest;
+    std::vector<TileRec> tiles(9);
+    for (int cell = 0; cell < 9; ++cell) {
+        const int entry = cells[cell];
+        tiles[entry] = TileRec{kCell * (cell / 3), kCell * (cell % 3), kCell, kCell,
+                               static_cast<std::uint8_t>(entry == gap ? 0 : entry + 1)};
+    }
+    return tiles;
 }
 
 std::optional<std::vector<int>> SolvingPresses(const std::vector<TileRec>& tiles) {

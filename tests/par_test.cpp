@@ -1,0 +1,213 @@
+#include "app/frmMain.h"
+#include "app/game.h"
+#include "board/par.h"
+#include "board/tiles.h"
+#include "board_support.h"
+#include "platform/inputdialog.h"
+#include "platform/qtaccess.h"
+#include "platform/toolkit.h"
+#include "support/solver.h"
+#include "support/testkit.h"
+
+#include <QAccessible>
+#include <QDialog>
+#include <QTest>
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <gtest/gtest.h>
+#include <numeric>
+#include <optional>
+#include <ostream>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Parameters of the tables below print as their names.
+template <class Case>
+requires requires(const Case& c) {
+    c.name;
+}
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// The home layout with the two entries' cells exchanged.
+std::vector<TileRec> HomeExchanging(int a, int b) {
+    LayHomeBoard();
+    std::swap(Tiles[a].X, Tiles[b].X);
+    std::swap(Tiles[a].Y, Tiles[b].Y);
+    return Tiles;
+}
+
+// Entry i stands at cells[i]; gap is the gap's entry.
+std::vector<TileRec> BoardOf(const std::array<int, 9>& cells, int gap) {
+    std::vector<TileRec> board(9);
+    for (int i = 0; i < 9; ++i) {
+        board[i] = TileRec{kCell * HomeColumn(cells[i]), kCell * HomeRow(cells[i]), kCell, kCell,
+                           static_cast<std::uint8_t>(i == gap ? 0 : 1)};
+    }
+    return board;
+}
+
+struct ParCase {
+    const char* name;
+    std::function<std::vector<TileRec>()> board;
+    std::optional<std::int32_t> slides; // none: no slides win it
+};
+
+const std::vector<ParCase> kParCases = {
+    {.name = "Home",
+     .board =
+         [] {
+             LayHomeBoard();
+             return Tiles;
+         },
+     .slides = 0},
+    {.name = "GapOneBelowHome", .board = [] { return HomeExchanging(0, 1); }, .slides = 1},
+    {.name = "GapTwoRightOfHome",
+     .board =
+         [] {
+             return BoardOf({6, 1, 2, 0, 4, 5, 3, 7, 8}, 0);
+         },
+     .slides = 2},
+    {.name = "FarthestGapHomeTopLeftCorner",
+     .board = [] { return FarthestBoard(0); },
+     .slides = 31},
+    {.name = "FarthestGapHomeLeftEdge", .board = [] { return FarthestBoard(1); }, .slides = 31},
+    {.name = "FarthestGapHomeTopEdge", .board = [] { return FarthestBoard(3); }, .slides = 31},
+    {.name = "FarthestGapHomeCentre", .board = [] { return FarthestBoard(4); }, .slides = 30},
+    {.name = "FarthestGapHomeBottomEdge", .board = [] { return FarthestBoard(5); }, .slides = 31},
+    {.name = "FarthestGapHomeBottomRightCorner",
+     .board = [] { return FarthestBoard(8); },
+     .slides = 31},
+    {.name = "TwoPiecesExchanged", .board = [] { return HomeExchanging(1, 2); }, .slides = {}},
+    // The gap's home piece in the centre and the gap at the top left, as a shuffle drawing
+    // 0.45 throughout leaves it before it is made winnable.
+    {.name = "GapAndCentreExchanged",
+     .board =
+         [] {
+             return BoardOf({4, 1, 2, 3, 0, 5, 6, 7, 8}, 4);
+         },
+     .slides = {}},
+};
+
+class ParTableTest : public ::testing::TestWithParam<ParCase> {
+protected:
+    void TearDown() override {
+        Tiles.clear();
+        HomeTiles.clear();
+    }
+};
+
+TEST_P(ParTableTest, FindsTheFewestSlidesOrThatNoneWin) {
+    const std::vector<TileRec> board = GetParam().board();
+    // The table itself, checked against the test support's own search.
+    ASSERT_EQ(SlidesFromHome(board), GetParam().slides.value_or(-1));
+
+    EXPECT_EQ(CountFewestSlides(board), GetParam().slides);
+}
+
+INSTANTIATE_TEST_SUITE_P(Par, ParTableTest, ::testing::ValuesIn(kParCases),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(ParTest, AgreesWithTheSolverOnBoardsOfEveryKind) {
+    std::mt19937 random(22);
+    std::array<int, 9> cells{};
+    std::iota(cells.begin(), cells.end(), 0);
+    for (int round = 0; round < 40; ++round) {
+        std::shuffle(cells.begin(), cells.end(), random);
+        const int gap = static_cast<int>(random() % 9);
+        const std::vector<TileRec> board = BoardOf(cells, gap);
+        const int slides = SlidesFromHome(board);
+        EXPECT_EQ(CountFewestSlides(board).value_or(-1), slides) << "round " << round;
+    }
+}
+
+// The game on a picture of its own, dealt by a generator of the test's seed.
+class ParWindowTest : public AppDirTest, public ::testing::WithParamInterface<unsigned> {
+protected:
+    ParWindowTest() {
+        WriteBmp(FilePath("puzzle.bmp"), NinePiecePicture());
+        frmMain = &form;
+        platform::SetRandomSource([random = std::mt19937(GetParam())]() mutable {
+            return static_cast<float>(random() >> 8) / 16777216.0f;
+        });
+    }
+    ~ParWindowTest() override { frmMain = nullptr; }
+
+    // The moves label's tip, once the window has shown the board and set it.
+    std::string Tip() {
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !form.lblMoves.ToolTip().empty(); }));
+        QWidget* label = platform::WidgetOf(form.lblMoves);
+        EXPECT_EQ(label->toolTip().toStdString(), form.lblMoves.ToolTip());
+        // What a screen reader says of the label.
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(label);
+        EXPECT_NE(accessible, nullptr);
+        if (accessible) {
+            EXPECT_EQ(accessible->text(QAccessible::Description).toStdString(),
+                      form.lblMoves.ToolTip());
+        }
+        return form.lblMoves.ToolTip();
+    }
+
+    void Press(Cell cell) {
+        QTest::mouseClick(platform::WidgetOf(form), Qt::LeftButton, {},
+                          QPoint(cell.column * kCell + kCell / 2, cell.row * kCell + kCell / 2));
+    }
+    // Two slides that leave the board as it was: a piece into the gap and back.
+    void SlideThereAndBack() {
+        const Cell gap = GapCell();
+        Press(NonWinningNeighbour());
+        Press(gap);
+    }
+    void WinBySolver() {
+        const std::optional<std::vector<int>> presses = SolvingPresses(Tiles);
+        ASSERT_TRUE(presses && !presses->empty()) << "the board is home or cannot be won";
+        AnswerMessageBox();
+        for (const int cell : *presses)
+            Press({HomeColumn(cell), HomeRow(cell)});
+        ASSERT_TRUE(Solved);
+    }
+
+    FrmMain form;
+};
+
+std::string CanBeWon(int slides) {
+    return "This board can be won in " + std::to_string(slides) + " moves.";
+}
+
+TEST_P(ParWindowTest, TheMovesLabelTellsTheDealtBoardsFewestSlidesAndAfterAWinTheGamesOwn) {
+    platform::Start(form);
+    const int fewest = SlidesFromHome(Tiles);
+    ASSERT_GT(fewest, 0);
+
+    EXPECT_EQ(Tip(), CanBeWon(fewest));
+    SlideThereAndBack();
+    EXPECT_EQ(Tip(), CanBeWon(fewest));
+
+    WinBySolver();
+    EXPECT_EQ(Tip(), "Won in " + std::to_string(fewest + 2) +
+                         " moves; this board could be won in " + std::to_string(fewest) + ".");
+}
+
+TEST_P(ParWindowTest, ANewGameTellsItsOwnBoard) {
+    platform::Start(form);
+    WinBySolver();
+    ASSERT_FALSE(Tip().empty());
+
+    AnswerInputBox([](platform::InputDialog* dialog) { dialog->accept(); });
+    QTest::mouseClick(platform::WidgetOf(form.cmdNewGame), Qt::LeftButton);
+    const int fewest = SlidesFromHome(Tiles);
+    ASSERT_GT(fewest, 0);
+
+    EXPECT_EQ(Tip(), CanBeWon(fewest));
+}
+
+INSTANTIATE_TEST_SUITE_P(Par, ParWindowTest, ::testing::Values(1u, 2u, 3u));
+
+} // namespace
