@@ -39,6 +39,7 @@ bench:
 	cmake --build build-bench -j $(JOBS)
 	@cd build-bench/bench && status=0; \
 	QT_QPA_PLATFORM=offscreen ./plaquor_bench || status=1; \
+	./par_bench || status=1; \
 	./startup_bench offscreen || status=1; \
 	xvfb-run --auto-servernum --server-args='-screen 0 1024x768x24' ./startup_bench xcb || status=1; \
 	exit $$status

@@ -185,6 +185,8 @@ TEST_P(ParWindowTest, TheMovesLabelTellsTheDealtBoardsFewestSlidesAndAfterAWinTh
     platform::Start(form);
     const int fewest = SlidesFromHome(Tiles);
     ASSERT_GT(fewest, 0);
+    // The search waits for the window's first paint.
+    EXPECT_EQ(form.lblMoves.ToolTip(), "");
 
     EXPECT_EQ(Tip(), CanBeWon(fewest));
     SlideThereAndBack();

@@ -3,6 +3,7 @@
 #include "platform/toolkit.h"
 #include "support/testkit.h"
 
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFontMetrics>
 #include <QLabel>
@@ -125,6 +126,19 @@ TEST(ToolkitTest, EachPressOfADoubleClickIsAMouseDown) {
         EXPECT_EQ(press.x, static_cast<float>(at.x()) * kTwipsPerPixel);
         EXPECT_EQ(press.y, static_cast<float>(at.y()) * kTwipsPerPixel);
     }
+}
+
+TEST(ToolkitTest, AfterNextPaintRunsOnceTheWindowHasPaintedAndOnlyOnce) {
+    RecordingForm form;
+    int runs = 0;
+    form.AfterNextPaint([&] { ++runs; });
+    Start(form);
+    EXPECT_EQ(runs, 0);
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return runs > 0; }));
+    platform::WidgetOf(form)->repaint();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runs, 1);
 }
 
 TEST(ToolkitTest, EndingInsideAHandlerStopsItAndEverythingAfter) {
