@@ -10,8 +10,10 @@
 #include "support/testkit.h"
 
 #include <QAccessible>
-#include <QDialog>
+#include <QApplication>
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -144,7 +146,11 @@ protected:
     std::string Tip() {
         EXPECT_TRUE(QTest::qWaitFor([this] { return !form.lblMoves.ToolTip().empty(); }));
         QWidget* label = platform::WidgetOf(form.lblMoves);
-        EXPECT_EQ(label->toolTip().toStdString(), form.lblMoves.ToolTip());
+        // What hovering over the label shows.
+        const QPoint inside = label->rect().center();
+        QHelpEvent hover(QEvent::ToolTip, inside, label->mapToGlobal(inside));
+        QApplication::sendEvent(label, &hover);
+        EXPECT_EQ(QToolTip::text().toStdString(), form.lblMoves.ToolTip());
         // What a screen reader says of the label.
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(label);
         EXPECT_NE(accessible, nullptr);

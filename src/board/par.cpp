@@ -15,7 +15,7 @@ using Board = std::uint64_t;
 constexpr int kCellBits = 4;
 constexpr Board kCellMask = 0xF;
 constexpr int kGapShift = kCellBits * kCellCount;
-constexpr Board kArrangement = (Board{1} << kGapShift) - 1;
+constexpr Board kWithoutGapCell = (Board{1} << kGapShift) - 1;
 
 constexpr std::array<std::uint32_t, kCellCount> Factorials() {
     std::array<std::uint32_t, kCellCount> weight{};
@@ -39,8 +39,8 @@ int GapCell(Board board) {
     return static_cast<int>(board >> kGapShift);
 }
 
-// How many entries below each one are still unused, by the mask of entries used so far: a
-// table, since the processor need not count bits itself.
+// The bits set in every mask of entries: a table, since the processor need not count bits
+// itself.
 constexpr std::array<std::uint8_t, 1u << kCellCount> OnesBelow() {
     std::array<std::uint8_t, 1u << kCellCount> ones{};
     for (unsigned mask = 1; mask < ones.size(); ++mask)
@@ -64,11 +64,11 @@ std::uint32_t Rank(Board board) {
 
 Board Slide(Board board, int from) {
     const int to = GapCell(board);
-    const Board entry = (board >> (kCellBits * from)) & kCellMask;
-    const Board gap = (board >> (kCellBits * to)) & kCellMask;
+    const Board entry = EntryAt(board, from);
+    const Board gap = EntryAt(board, to);
     board &= ~((kCellMask << (kCellBits * from)) | (kCellMask << (kCellBits * to)));
     board |= (entry << (kCellBits * to)) | (gap << (kCellBits * from));
-    return (board & kArrangement) | (Board(from) << kGapShift);
+    return (board & kWithoutGapCell) | (Board(from) << kGapShift);
 }
 
 // Every entry at its home cell, the gap's entry among them.
@@ -137,11 +137,11 @@ bool Deepen(Search& search, const Search& other) {
 
 std::optional<std::int32_t> CountFewestSlides(const std::vector<TileRec>& tiles) {
     const Board start = BoardOf(tiles);
-    if ((start & kArrangement) == (Home(start) & kArrangement))
+    if ((start & kWithoutGapCell) == (Home(start) & kWithoutGapCell))
         return 0;
-    // One search from the board and one from home, each taken a depth further in turn where it
-    // has fewer boards to go on from. No board is seen by both until the first that is lies on
-    // a shortest way, at the depths the two have reached.
+    // One search from the board and one from home, each time the one with fewer boards to go on
+    // from taken a slide deeper. The first board that both have seen lies on a shortest way,
+    // as many slides long as the two depths together.
     Search forward(start);
     Search backward(Home(start));
     std::int32_t slides = 0;

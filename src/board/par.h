@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-// The fewest slides that bring every entry of tiles, the gap included, to its home cell, by a
-// breadth-first search over the boards that slides reach from it; nothing when none of them is
-// home.
+// The fewest slides that bring every entry of tiles, the gap included, to its home cell, by
+// breadth-first searches from the board and from home that meet halfway; nothing when no
+// slides do.
 std::optional<std::int32_t> CountFewestSlides(const std::vector<TileRec>& tiles);
