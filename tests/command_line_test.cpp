@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,11 @@ const std::vector<Line> kLines = {
      .out = "",
      .board = Board::kBoardPicture},
 };
+
+// Cases print as their names.
+void PrintTo(const Line& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class CommandLineTest : public ::testing::TestWithParam<Line> {};
 
