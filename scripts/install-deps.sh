@@ -29,6 +29,7 @@ test=(
   x11-utils # xprop: the installed window's WM_CLASS and _NET_WM_ICON
   desktop-file-utils # desktop-file-validate on the installed desktop entry; update-desktop-database
   libglib2.0-bin # gio: what a desktop offers for photos (gio mime), and Open With (gio launch)
+  weston # a headless Wayland compositor, for the game on Qt's Wayland platform
   appstream # appstreamcli validate on the installed AppStream metadata
   groff-base # groff: the manual page renders without a warning
   man-db # man -l: the manual page as a player reads it
