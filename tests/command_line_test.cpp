@@ -32,7 +32,8 @@ struct Line {
     std::vector<std::string> outHas = {};
     std::vector<std::string> errHas = {};
     Board board = Board::kNone;
-    const char* made = nullptr; // the picture made in the picture folder
+    const char* made = nullptr;      // the picture made in the picture folder
+    const char* boardCopy = nullptr; // a copy of board.bmp by this name
 };
 
 // text with %F made the folder's path.
@@ -51,6 +52,13 @@ const std::vector<Line> kLines = {
      .status = 0,
      .out = "",
      .board = Board::kBoardPicture},
+    // "café.bmp" in Latin-1: the é is the single byte 0xE9, which is no UTF-8.
+    {.name = "NonUtf8Name",
+     .args = {"caf\xe9.bmp"},
+     .status = 0,
+     .out = "",
+     .board = Board::kBoardPicture,
+     .boardCopy = "caf\xe9.bmp"},
     {.name = "Photo",
      .args = {"holiday.jpg"},
      .status = 0,
@@ -139,6 +147,8 @@ TEST_P(CommandLineTest, StartsOnThePictureOrSaysWhy) {
     WriteJpeg(dir.filePath("holiday.jpg"), GridPhoto({1024, 768}));
     WriteFile(dir.filePath("notes.txt"), "no picture\n");
     WriteFile(dir.filePath("blocked"), "a file where the data folder would be\n");
+    if (line.boardCopy)
+        fs::copy_file(folder / "board.bmp", folder / line.boardCopy);
     const QString grab = dir.filePath("grab.png");
     std::vector<std::string> env;
     for (const std::string& variable : line.env)

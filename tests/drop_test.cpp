@@ -11,10 +11,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
+#include <QFile>
 #include <QMimeData>
 #include <QTest>
 #include <QUrl>
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <vector>
@@ -166,6 +168,22 @@ TEST_P(DropStartsTest, TheFirstDroppedPictureStartsANewGameAsNewGameWould) {
 
 INSTANTIATE_TEST_SUITE_P(Drop, DropStartsTest, ::testing::ValuesIn(kStarted),
                          [](const auto& info) { return info.param.name; });
+
+TEST_F(DropTest, AFileWhoseNameIsNoUtf8IsFoundByItsBytes) {
+    // "café.bmp" in Latin-1: the é is the single byte 0xE9, which is no UTF-8.
+    const QByteArray folder = QFile::encodeName(FilePath(""));
+    std::filesystem::copy_file(Path("board.bmp"), folder.toStdString() + "/caf\xe9.bmp");
+    auto* data = new QMimeData;
+    data->setUrls(
+        {QUrl::fromEncoded("file://" + QUrl::toPercentEncoding(folder, "/") + "/caf%E9.bmp")});
+
+    EXPECT_EQ(Drop(data), std::make_pair(true, true));
+
+    ASSERT_FALSE(platform::HasEnded());
+    const std::vector<int> cells =
+        PiecesShown(platform::WidgetOf(form)->grab().toImage(), NinePiecePicture());
+    EXPECT_TRUE(IsShuffledBoard(cells)) << ::testing::PrintToString(cells);
+}
 
 TEST_F(DropTest, AFileThatIsNoPictureIsSaidAndTheGameGoesOn) {
     WriteFile(FilePath("notes.txt"), "no picture\n");
