@@ -1,6 +1,6 @@
-// The game's start-up as src/app/main.cpp runs it, ending after the window's first painted
-// frame. With --idle it first sits 5 s in the event loop, then prints the CPU time and the
-// event-loop wake-ups of those 5 s.
+// The game's start-up as src/app/main.cpp runs it, command line included, ending after the
+// window's first painted frame. With --idle it first sits 5 s in the event loop, then prints the
+// CPU time and the event-loop wake-ups of those 5 s.
 #include "app/frmMain.h"
 #include "first_paint.h"
 #include "platform/qtaccess.h"
@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <sys/resource.h>
 
 namespace {
@@ -41,14 +42,19 @@ void Idle() {
 
 int main(int argc, char** argv) {
     const bool idle = argc > 1 && std::strcmp(argv[1], "--idle") == 0;
-    platform::Application app(argc, argv);
-    FrmMain form;
-    frmMain = &form;
-    AfterFirstPaint done(platform::WidgetOf(form), [idle] {
-        if (idle)
-            Idle();
-        else
-            QCoreApplication::exit(0);
+    // The game's own command line is the rest.
+    if (idle) {
+        argv[1] = argv[0];
+        --argc;
+        ++argv;
+    }
+    std::unique_ptr<AfterFirstPaint> done;
+    return RunProgram(argc, argv, [&](FrmMain& form) {
+        done = std::make_unique<AfterFirstPaint>(platform::WidgetOf(form), [idle] {
+            if (idle)
+                Idle();
+            else
+                QCoreApplication::exit(0);
+        });
     });
-    return platform::Run(form);
 }

@@ -16,6 +16,8 @@ run=(
   #              ships the xcb and offscreen platform plugins the program runs on
   libgl-dev # the OpenGL headers that Qt's Gui CMake package looks for
   fonts-dejavu-extra # DejaVu Sans Condensed, the game's font
+  qt6-wayland # Qt's Wayland platform plugin: on a Wayland desktop the game runs natively, not
+  #             through XWayland
 )
 
 test=(
@@ -25,7 +27,9 @@ test=(
   util-linux # mcookie, which xvfb-run makes that cookie with
   xdotool # presses through the X server, and finding the installed game's window
   x11-utils # xprop: the installed window's WM_CLASS and _NET_WM_ICON
-  desktop-file-utils # desktop-file-validate on the installed desktop entry
+  desktop-file-utils # desktop-file-validate on the installed desktop entry; update-desktop-database
+  libglib2.0-bin # gio: what a desktop offers for photos (gio mime), and Open With (gio launch)
+  weston # a headless Wayland compositor, for the game on Qt's Wayland platform
   appstream # appstreamcli validate on the installed AppStream metadata
   groff-base # groff: the manual page renders without a warning
   man-db # man -l: the manual page as a player reads it

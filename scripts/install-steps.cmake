@@ -1,5 +1,5 @@
 # The steps of `cmake --install` beyond copying files: noting the folders it makes, writing the
-# desktop entry with the installed program's path, and keeping the list of what it wrote beside
+# desktop entry with the installed program's path, refreshing the desktop database, and keeping the list of what it wrote beside
 # the program (lib/plaquor/install_manifest.txt), so that scripts/uninstall.sh works from any
 # checkout. Included by the build tree's install script, which sets PLAQUOR_APP_ID,
 # PLAQUOR_DESKTOP_IN and PLAQUOR_INSTALL_STAGE.
@@ -48,6 +48,18 @@ function(plaquor_install_desktop_entry)
     file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/share/applications" TYPE FILE
          FILES "${desktop}")
     set(CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_MANIFEST_FILES}" PARENT_SCOPE)
+endfunction()
+
+# The desktop's cache of which entries open which picture types, for the file manager's "Open
+# With". A staged install leaves it to the package's own installer: the cache lists the entries
+# of every package in the folder.
+function(plaquor_refresh_desktop_database)
+    find_program(plaquor_update_desktop_database update-desktop-database)
+    if(plaquor_update_desktop_database AND "$ENV{DESTDIR}" STREQUAL "")
+        message(STATUS "Refreshing: ${CMAKE_INSTALL_PREFIX}/share/applications/mimeinfo.cache")
+        execute_process(COMMAND "${plaquor_update_desktop_database}" -q
+                                "${CMAKE_INSTALL_PREFIX}/share/applications")
+    endif()
 endfunction()
 
 # One path a line, relative to the prefix; folders end in "/". Files that an earlier install

@@ -33,6 +33,17 @@ for file in "${files[@]}"; do
     echo "Removed: $prefix/$file"
   fi
 done
+# The desktop's cache of picture types goes with the last entry of its folder, and otherwise
+# is refreshed without the game's.
+apps=$prefix/share/applications
+if [ -f "$apps/mimeinfo.cache" ]; then
+  if [ -z "$(find "$apps" -name '*.desktop' -print -quit)" ]; then
+    rm -f -- "$apps/mimeinfo.cache"
+    echo "Removed: $apps/mimeinfo.cache"
+  elif command -v update-desktop-database >/dev/null; then
+    update-desktop-database -q "$apps"
+  fi
+fi
 # A folder sorts after the folders it holds, so reversed they are emptied inside out; one that
 # still holds something not installed (hscore.txt, say) stays.
 if [ ${#folders[@]} -gt 0 ]; then

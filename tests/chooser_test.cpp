@@ -121,36 +121,6 @@ void AnswerFileDialog(const QString& path, FileDialogSeen* seen = nullptr) {
     });
 }
 
-// A photo whose largest centred square is a 3 x 3 grid of PieceColor blocks (one of them
-// transparent when asked), with the parts beside the square in other colours.
-QImage GridPhoto(QSize size, int transparentBlock = -1) {
-    QImage photo(size, QImage::Format_ARGB32);
-    // Brown left of or above the square, blue right of or below it.
-    photo.fill(QColor(0x80, 0x40, 0x00));
-    QPainter painter(&photo);
-    const int side = std::min(size.width(), size.height());
-    const QPointF corner((size.width() - side) / 2.0, (size.height() - side) / 2.0);
-    painter.fillRect(QRectF(corner.x() + side, 0, size.width(), size.height()),
-                     QColor(0x00, 0x40, 0x80));
-    painter.fillRect(QRectF(0, corner.y() + side, size.width(), size.height()),
-                     QColor(0x00, 0x40, 0x80));
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    for (int n = 0; n < 9; ++n) {
-        const QRectF block(corner.x() + side * (n / 3) / 3.0, corner.y() + side * (n % 3) / 3.0,
-                           side / 3.0, side / 3.0);
-        painter.fillRect(block, n == transparentBlock ? QColor(Qt::transparent)
-                                                      : QColor::fromRgb(PieceColor(n)));
-    }
-    return photo;
-}
-
-void WriteJpeg(const QString& path, const QImage& image) {
-    QImageWriter writer(path, "jpeg");
-    writer.setQuality(95);
-    ASSERT_TRUE(writer.write(image.convertToFormat(QImage::Format_RGB32)))
-        << writer.errorString().toStdString();
-}
-
 // A JPEG whose Exif orientation tag says how to turn the stored pixels upright: Qt writes
 // none, so an APP1 segment is put in after the JFIF one by hand.
 void WriteJpegWithOrientation(const QString& path, const QImage& stored, quint16 orientation) {

@@ -27,6 +27,22 @@ std::string StartFolder(const std::string& field) {
 
 } // namespace
 
+ReadyPicture ReadyForBoard(const std::string& chosen) {
+    const std::string folder = platform::AppDataPath() + "/pictures";
+    const PuzzlePicture picture = PreparePicture(chosen, folder);
+    switch (picture.outcome) {
+    case PuzzlePicture::kAsItIs:
+        return {picture.path, ""};
+    case PuzzlePicture::kMade:
+        return {picture.path, "Made a puzzle picture: " + picture.path};
+    case PuzzlePicture::kNotAPicture:
+        return {"", "Not a picture: " + std::filesystem::path(chosen).filename().string()};
+    case PuzzlePicture::kCannotSave:
+        break;
+    }
+    return {"", "Cannot save in " + folder};
+}
+
 std::optional<platform::BrowseResult> BrowsePicture(const std::string& field) {
     // Shown first: all pictures, since any of them can be made into one for the board.
     const std::string chosen =
@@ -36,18 +52,6 @@ std::optional<platform::BrowseResult> BrowsePicture(const std::string& field) {
                                   1);
     if (chosen.empty())
         return std::nullopt;
-    const std::string folder = platform::AppDataPath() + "/pictures";
-    const PuzzlePicture picture = PreparePicture(chosen, folder);
-    switch (picture.outcome) {
-    case PuzzlePicture::kAsItIs:
-        return platform::BrowseResult{picture.path, ""};
-    case PuzzlePicture::kMade:
-        return platform::BrowseResult{picture.path, "Made a puzzle picture: " + picture.path};
-    case PuzzlePicture::kNotAPicture:
-        return platform::BrowseResult{field, "Not a picture: " +
-                                                 std::filesystem::path(chosen).filename().string()};
-    case PuzzlePicture::kCannotSave:
-        break;
-    }
-    return platform::BrowseResult{field, "Cannot save in " + folder};
+    const ReadyPicture ready = ReadyForBoard(chosen);
+    return platform::BrowseResult{ready.path.empty() ? field : ready.path, ready.message};
 }

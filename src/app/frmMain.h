@@ -6,6 +6,8 @@
 #include "platform/toolkit.h"
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 
 class FrmMain : public platform::Form {
@@ -18,6 +20,8 @@ public:
     void Form_Load() override;
     void Form_MouseDown(std::int16_t button, std::int16_t shift, float x, float y) override;
     void Form_Unload(std::int16_t& cancel) override;
+    // A dropped picture starts a new game on it, as one chosen by "Browse…" in "New Game" would.
+    void Form_DropFile(const std::string& path) override;
     // An arrow key: the piece beside the gap that moves that way slides, as if pressed.
     void Form_ArrowKey(const SlideDirection& direction);
 
@@ -32,6 +36,9 @@ public:
     // moves label once its text is set.
     void LayOutControls();
     void PlaceMovesLabel();
+
+    // The picture named on the command line, played instead of the default by the first game.
+    std::optional<std::string> firstPicture;
 
     platform::CommandButton cmdHint{*this};
     platform::PictureBox picHint{*this};
@@ -50,3 +57,7 @@ extern FrmMain* frmMain;
 
 // "# moves: N", CR LF, "Highscore: B".
 std::string MovesLabelText(std::int32_t moves, std::int32_t best);
+
+// The program: its command line, then the window until it ends; returns the exit status.
+// beforeRun, when given, gets the window before its Load event.
+int RunProgram(int argc, char** argv, const std::function<void(FrmMain&)>& beforeRun = {});

@@ -13,6 +13,13 @@ extern std::int32_t MoveCount;
 void StartGame(const std::string& path);
 void CleanUp();
 void SetSolved();
+// A picture the player chose, made ready for the board: the path to play and the line that
+// says what was made, or no path and the line that says why not.
+struct ReadyPicture {
+    std::string path;
+    std::string message;
+};
+ReadyPicture ReadyForBoard(const std::string& chosen);
 // The "Browse…" step of "New Game": the desktop's file dialog, then the chosen file made
 // ready for the board.
 std::optional<platform::BrowseResult> BrowsePicture(const std::string& field);

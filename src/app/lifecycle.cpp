@@ -8,6 +8,7 @@
 #include "platform/toolkit.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,24 @@ std::optional<std::int32_t> GetPar() {
         dealtTiles.clear();
     }
     return fewestSlides;
+}
+
+// The command line's picture made ready for the board; one that cannot be is said, on the
+// screen and on standard error, and the default is played instead.
+std::string FirstPicture(const std::optional<std::string>& chosen) {
+    if (!chosen)
+        return DefaultPicture();
+    const ReadyPicture ready = ReadyForBoard(*chosen);
+    if (!ready.path.empty())
+        return ready.path;
+    std::fprintf(stderr, "%s\n", ready.message.c_str());
+    platform::MsgBox(ready.message);
+    return DefaultPicture();
+}
+
+void HideThumbnail(FrmMain& form) {
+    if (form.cmdHint.Caption() != kShowThumbnail)
+        form.cmdHint_Click();
 }
 } // namespace
 
@@ -96,8 +115,7 @@ void FrmMain::cmdHint_Click() {
 }
 
 void FrmMain::cmdNewGame_Click() {
-    if (cmdHint.Caption() != kShowThumbnail)
-        cmdHint_Click();
+    HideThumbnail(*this);
     const std::string path =
         platform::InputBox(kNewGamePrompt, "Choose a picture", DefaultPicture(), BrowsePicture);
     if (path.empty())
@@ -110,7 +128,18 @@ void FrmMain::Form_Load() {
     LayOutControls();
     lblMoves.SetCaption(MovesLabelText(0, GetHighscore()));
     PlaceMovesLabel();
-    StartGame(DefaultPicture());
+    StartGame(FirstPicture(firstPicture));
+}
+
+void FrmMain::Form_DropFile(const std::string& path) {
+    const ReadyPicture ready = ReadyForBoard(path);
+    if (ready.path.empty()) {
+        platform::MsgBox(ready.message);
+        return;
+    }
+    HideThumbnail(*this);
+    CleanUp();
+    StartGame(ready.path);
 }
 
 void FrmMain::Form_Unload(std::int16_t&) {

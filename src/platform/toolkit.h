@@ -195,6 +195,9 @@ public:
         (void)button, (void)shift, (void)x, (void)y;
     }
     virtual void Form_Unload(std::int16_t& cancel) { (void)cancel; }
+    // A file dropped on the window from a file manager, the first when there were several; the
+    // window takes a drop only while no dialog is open.
+    virtual void Form_DropFile(const std::string& path) { (void)path; }
 
 private:
     friend class Control;
@@ -214,6 +217,25 @@ private:
     bool autoRedraw_ = false;
     float width_ = 0, height_ = 0;
 };
+
+// What a program's command line holds: at most one argument that is no option, and help and
+// version. It is read before the window toolkit starts, so that help and version need no display;
+// Qt's own options (-platform, -style, ...) are left in argv for the toolkit.
+struct CommandLineUsage {
+    std::string program;     // as the usage and the messages name it
+    std::string version;     // printed after the program's name by --version
+    std::string description; // a line under the usage
+    std::string argument;    // the name of the one argument, PICTURE
+    std::string argumentHelp;
+};
+struct CommandLine {
+    // The argument, byte for byte as given.
+    std::optional<std::string> argument;
+    // Set when the program ends at once: 0 after the help or the version, 2 after an error,
+    // which names what was wrong on standard error.
+    std::optional<int> exitStatus;
+};
+CommandLine ReadCommandLine(int argc, char** argv, const CommandLineUsage& usage);
 
 // Owns the Qt application; create one before any form.
 class Application {

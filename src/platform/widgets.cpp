@@ -2,11 +2,16 @@
 
 #include "platform/surface.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QTimer>
+#include <QUrl>
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
 #include <utility>
 
 namespace platform {
@@ -40,6 +45,17 @@ std::int16_t ShiftOf(Qt::KeyboardModifiers modifiers) {
 void PaintSurface(QPainter& painter, QPoint at, const QImage& image, const QRect& update) {
     const QRect part = update.translated(-at) & image.rect();
     DrawInBands(painter, at + part.topLeft(), image, part);
+}
+
+// The first file of a drop from a file manager, as the bytes the system names it with; nothing
+// for any other drop, and nothing while a dialog is open, since the window then takes no input.
+std::optional<std::string> DroppedFile(const QMimeData* data) {
+    if (QApplication::activeModalWidget() || !data || !data->hasUrls() || data->urls().isEmpty())
+        return std::nullopt;
+    const QUrl first = data->urls().constFirst();
+    if (!first.isLocalFile() || !first.host().isEmpty())
+        return std::nullopt;
+    return QByteArray::fromPercentEncoding(first.path(QUrl::FullyEncoded).toLatin1()).toStdString();
 }
 
 } // namespace
@@ -110,7 +126,9 @@ void ShapeWidget::paintEvent(QPaintEvent*) {
 FormWidget::FormWidget(Form& form)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      form_(form) {}
+      form_(form) {
+    setAcceptDrops(true);
+}
 
 void FormWidget::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
@@ -139,6 +157,27 @@ void FormWidget::closeEvent(QCloseEvent* event) {
         event->accept();
     else
         event->ignore();
+}
+
+void FormWidget::dragEnterEvent(QDragEnterEvent* event) {
+    if (DroppedFile(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void FormWidget::dropEvent(QDropEvent* event) {
+    const std::optional<std::string> file = DroppedFile(event->mimeData());
+    if (!file) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // Once the drop is over: the file manager waits for its answer, and the game may open a box.
+    QTimer::singleShot(0, this, [this, path = *file] {
+        if (!QApplication::activeModalWidget())
+            Dispatch([&] { form_.Form_DropFile(path); });
+    });
 }
 
 void FormWidget::Press(QMouseEvent* event) {

@@ -82,6 +82,8 @@ protected:
     // The second press of a double click arrives as a double-click event; it is a press too.
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void Press(QMouseEvent* event);

@@ -51,7 +51,9 @@ expected+="
 share/man/man6/plaquor.6
 share/metainfo/$id.metainfo.xml"
 installed=$(cd "$prefix" && find . -mindepth 1 ! -type d -printf '%P\n' | LC_ALL=C sort)
-[ "$installed" = "$(LC_ALL=C sort <<<"$expected")" ] || fail "installed files:"$'\n'"$installed"
+# The desktop's cache of picture types is refreshed beside the entry, and is no file of the game's.
+[ "$installed" = "$(LC_ALL=C sort <<<"$expected"$'\n'share/applications/mimeinfo.cache)" ] ||
+  fail "installed files:"$'\n'"$installed"
 [ "$(readlink "$prefix/bin/plaquor")" = ../lib/plaquor/plaquor ] ||
   fail "bin/plaquor is no relative link to ../lib/plaquor/plaquor"
 for size in 16 24 32 48 64 128 256; do
@@ -62,7 +64,16 @@ done
 echo "== desktop entry"
 entry=$prefix/share/applications/$id.desktop
 quiet desktop-file-validate "$entry"
-grep -qFx "Exec=\"$prefix/bin/plaquor\"" "$entry" || fail "Exec: $(grep ^Exec= "$entry")"
+grep -qFx "Exec=\"$prefix/bin/plaquor\" %f" "$entry" || fail "Exec: $(grep ^Exec= "$entry")"
+mime_types=$(sed -n 's/^MimeType=//p' "$entry")
+for type in image/bmp image/png image/jpeg image/gif; do
+  [[ ";$mime_types" == *";$type;"* ]] || fail "no $type in MimeType=$mime_types"
+done
+grep -qF 'image/jpeg=org.plaquor.plaquor.desktop' "$prefix/share/applications/mimeinfo.cache" ||
+  fail "the desktop database lists no photos for the game: $(cat "$prefix/share/applications/mimeinfo.cache")"
+# A desktop that reads the prefix offers the game for photos.
+offered=$(XDG_DATA_DIRS="$prefix/share:/usr/share" gio mime image/jpeg) || fail "gio mime: $offered"
+grep -qF "$id.desktop" <<<"$offered" || fail "gio mime image/jpeg does not offer the game: $offered"
 for line in Name=Plaquor "Icon=$id" Terminal=false "Categories=Game;LogicGame;" StartupWMClass=plaquor; do
   grep -qFx "$line" "$entry" || fail "no $line in the desktop entry"
 done
@@ -71,7 +82,8 @@ echo "== AppStream metadata"
 metainfo=$prefix/share/metainfo/$id.metainfo.xml
 out=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "appstreamcli: $out"
 ! grep -qE '^ *[EW]:' <<<"$out" || fail "appstreamcli: $out"
-for line in "<id>$id</id>" "<launchable type=\"desktop-id\">$id.desktop</launchable>"; do
+for line in "<id>$id</id>" "<launchable type=\"desktop-id\">$id.desktop</launchable>" \
+  "<mediatype>image/jpeg</mediatype>"; do
   grep -qF "$line" "$metainfo" || fail "no $line in the metadata"
 done
 
@@ -109,6 +121,32 @@ wait "$game" || status=$?
 game=
 [ "$status" -eq 0 ] || fail "the game ended with status $status"
 
+echo "== Open With: the entry started on a photo"
+# Red all over, so that every piece of the puzzle picture made from it is red.
+convert -size 320x200 xc:'#ff0000' "$work/holiday.jpg"
+(cd "$work/elsewhere" && exec env QT_QPA_PLATFORM=xcb gio launch "$entry" "$work/holiday.jpg")
+window=$(timeout 20 xdotool search --sync --name '^Plaquor$' | head -n 1) || fail "no Plaquor window"
+[ -f "$XDG_DATA_HOME/plaquor/pictures/holiday.bmp" ] || fail "no puzzle picture made of the photo"
+sleep 0.5
+shot=$work/shot.png
+import -window "$window" "$shot"
+red=0
+for column in 0 1 2; do
+  for row in 0 1 2; do
+    pixel=$(convert "$shot" -format "%[hex:p{$((80 * column + 40)),$((80 * row + 40))}]" info:)
+    # Red within what JPEG keeps of it.
+    [ $((16#${pixel:0:2})) -lt 240 ] || [ $((16#${pixel:2:2})) -gt 15 ] ||
+      [ $((16#${pixel:4:2})) -gt 15 ] || red=$((red + 1))
+  done
+done
+[ "$red" -eq 8 ] || fail "$red of the board's cells show the photo, not 8"
+xdotool mousemove --window "$window" 304 227 click 1
+for _ in $(seq 100); do
+  xdotool search --name '^Plaquor$' >/dev/null || break
+  sleep 0.1
+done
+! xdotool search --name '^Plaquor$' >/dev/null || fail "Quit did not end the game"
+
 echo "== installing again keeps the best"
 printf '\007\000\000\000tail\377\n' >"$app_dir/hscore.txt"
 cp "$app_dir/hscore.txt" "$work/best"
@@ -120,7 +158,8 @@ echo "== staged for a package under DESTDIR"
 DESTDIR="$work/stage" cmake --install "$work/build" --prefix /opt/plaquor >"$work/log" 2>&1 ||
   { cat "$work/log"; fail "staged install"; }
 staged=$work/stage/opt/plaquor
-grep -qFx "Exec=/opt/plaquor/bin/plaquor" "$staged/share/applications/$id.desktop" ||
+[ ! -e "$staged/share/applications/mimeinfo.cache" ] || fail "a staged install wrote the desktop database"
+grep -qFx "Exec=/opt/plaquor/bin/plaquor %f" "$staged/share/applications/$id.desktop" ||
   fail "staged Exec: $(grep ^Exec= "$staged/share/applications/$id.desktop")"
 [ "$(grep -v '^#' "$staged/lib/plaquor/install_manifest.txt" | grep -v '/$' | LC_ALL=C sort)" = \
   "$(LC_ALL=C sort <<<"$expected")" ] || fail "staged list: $(cat "$staged/lib/plaquor/install_manifest.txt")"

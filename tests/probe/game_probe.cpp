@@ -1,7 +1,8 @@
-// The game's start-up as src/app/main.cpp runs it, for tests that need a whole process: it
-// ends after the window's first paint, and answers a message box by accepting it and printing
-// its text. With --pixels FILE... it loads each file through the game's loader instead and
-// prints a hash of the pixels, or "refused".
+// The game's start-up as src/app/main.cpp runs it, command line included, for tests that need
+// a whole process: it ends after the window's first paint, and answers a message box by
+// accepting it and printing its text. With PLAQUOR_PROBE_GRAB set it saves the window as
+// painted then to that file. With --pixels FILE... it loads each file through the game's
+// loader instead and prints a hash of the pixels, or "refused".
 #include "app/frmMain.h"
 #include "platform/gdi.h"
 #include "platform/qtaccess.h"
@@ -41,12 +42,21 @@ QByteArray PixelHash(const std::string& path) {
     return hash.result().toHex();
 }
 
+// Saves the window once it is painted, then ends the program.
 class FirstPaint : public QObject {
+public:
+    using QObject::QObject;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint) {
             watched->removeEventFilter(this);
-            QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+            QTimer::singleShot(0, [window = static_cast<QWidget*>(watched)] {
+                const QString grab = qEnvironmentVariable("PLAQUOR_PROBE_GRAB");
+                if (!grab.isEmpty())
+                    window->grab().save(grab, "png");
+                QCoreApplication::exit(0);
+            });
         }
         return false;
     }
@@ -55,23 +65,22 @@ protected:
 } // namespace
 
 int main(int argc, char** argv) {
-    platform::Application app(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--pixels") == 0) {
+        platform::Application app(argc, argv);
         for (int i = 2; i < argc; ++i)
             std::printf("%s\n", PixelHash(argv[i]).constData());
         return 0;
     }
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            std::printf("%s\n", box->text().toUtf8().constData());
-            box->accept();
-        }
+    return RunProgram(argc, argv, [](FrmMain& form) {
+        auto* answer = new QTimer(qApp);
+        QObject::connect(answer, &QTimer::timeout, [] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                std::printf("%s\n", box->text().toUtf8().constData());
+                std::fflush(stdout);
+                box->accept();
+            }
+        });
+        answer->start(1);
+        platform::WidgetOf(form)->installEventFilter(new FirstPaint(qApp));
     });
-    answer.start(1);
-    FrmMain form;
-    frmMain = &form;
-    FirstPaint firstPaint;
-    platform::WidgetOf(form)->installEventFilter(&firstPaint);
-    return platform::Run(form);
 }

@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QImageWriter>
 #include <QPainter>
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 
 AppDirTest::AppDirTest() {
     EXPECT_TRUE(dir_.isValid());
@@ -42,6 +44,62 @@ QImage Blocks(int block) {
     for (int n = 0; n < 9; ++n)
         painter.fillRect(block * (n / 3), block * (n % 3), block, block, QColor(PieceColor(n)));
     return image;
+}
+
+QImage GridPhoto(QSize size, int transparentBlock) {
+    QImage photo(size, QImage::Format_ARGB32);
+    // Brown left of or above the square, blue right of or below it.
+    photo.fill(QColor(0x80, 0x40, 0x00));
+    QPainter painter(&photo);
+    const int side = std::min(size.width(), size.height());
+    const QPointF corner((size.width() - side) / 2.0, (size.height() - side) / 2.0);
+    painter.fillRect(QRectF(corner.x() + side, 0, size.width(), size.height()),
+                     QColor(0x00, 0x40, 0x80));
+    painter.fillRect(QRectF(0, corner.y() + side, size.width(), size.height()),
+                     QColor(0x00, 0x40, 0x80));
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (int n = 0; n < 9; ++n) {
+        const QRectF block(corner.x() + side * (n / 3) / 3.0, corner.y() + side * (n % 3) / 3.0,
+                           side / 3.0, side / 3.0);
+        painter.fillRect(block, n == transparentBlock ? QColor(Qt::transparent)
+                                                      : QColor::fromRgb(PieceColor(n)));
+    }
+    return photo;
+}
+
+void WriteJpeg(const QString& path, const QImage& image) {
+    QImageWriter writer(path, "jpeg");
+    writer.setQuality(95);
+    ASSERT_TRUE(writer.write(image.convertToFormat(QImage::Format_RGB32)))
+        << writer.errorString().toStdString();
+}
+
+std::vector<int> PiecesShown(const QImage& window, const QImage& picture, int tolerance) {
+    const auto near = [tolerance](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) <= tolerance &&
+               std::abs(a.green() - b.green()) <= tolerance &&
+               std::abs(a.blue() - b.blue()) <= tolerance;
+    };
+    // The gap cover's fill, the window frame's system colour.
+    const QColor gap(0x20, 0x20, 0x20);
+    std::vector<int> cells;
+    for (int cell = 0; cell < 9; ++cell) {
+        const QPoint centre(80 * (cell / 3) + 40, 80 * (cell % 3) + 40);
+        const QColor seen = window.pixelColor(centre);
+        int shown = near(seen, gap) ? kGapShown : kNoPiece;
+        for (int piece = 0; piece < 9 && shown == kNoPiece; ++piece) {
+            if (near(seen, picture.pixelColor(80 * (piece / 3) + 40, 80 * (piece % 3) + 40)))
+                shown = piece;
+        }
+        cells.push_back(shown);
+    }
+    return cells;
+}
+
+bool IsShuffledBoard(std::vector<int> cells) {
+    std::sort(cells.begin(), cells.end());
+    return cells.size() == 9 && cells[0] == kGapShown && cells[1] >= 0 &&
+           std::adjacent_find(cells.begin(), cells.end()) == cells.end();
 }
 
 QImage Gradient(int width, int height) {

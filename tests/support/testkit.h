@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QTimer;
 class QWidget;
@@ -96,10 +97,24 @@ QImage NinePiecePicture();
 QRgb PieceColor(int n);
 // Three by three flat blocks of side block, in the piece colours; no marks.
 QImage Blocks(int block = 80);
+// A photo whose largest centred square is a 3 x 3 grid of PieceColor blocks (one of them
+// transparent when asked), with the parts beside the square in other colours.
+QImage GridPhoto(QSize size, int transparentBlock = -1);
+// Writes image as a JPEG file of quality 95.
+void WriteJpeg(const QString& path, const QImage& image);
 // A picture in which every pixel differs from every other.
 QImage Gradient(int width, int height);
 // The top-left pixels of a memory context, of the given size, copied out through a surface.
 QImage ReadBack(std::int32_t dc, QSize size);
+
+// What the board in a window's picture shows in each cell, in cell order (3 * column + row):
+// the piece of picture whose centre has the colour of the cell's centre, within tolerance,
+// kGapShown for the gap cover, kNoPiece for anything else.
+inline constexpr int kGapShown = -1;
+inline constexpr int kNoPiece = -2;
+std::vector<int> PiecesShown(const QImage& window, const QImage& picture, int tolerance = 3);
+// Whether cells, as PiecesShown gives them, hold the gap once and eight pieces each once.
+bool IsShuffledBoard(std::vector<int> cells);
 
 // Bytes and files.
 

@@ -1,0 +1,26 @@
+#include "app/frmMain.h"
+#include "platform/toolkit.h"
+
+namespace {
+const platform::CommandLineUsage kUsage = {
+    .program = "plaquor",
+    .version = PLAQUOR_VERSION,
+    .description = "A sliding picture puzzle: put the scrambled picture together again.",
+    .argument = "PICTURE",
+    .argumentHelp = "The picture of the first game: a 240 x 240 BMP as it is, any other picture "
+                    "made into a puzzle picture.",
+};
+} // namespace
+
+int RunProgram(int argc, char** argv, const std::function<void(FrmMain&)>& beforeRun) {
+    const platform::CommandLine line = platform::ReadCommandLine(argc, argv, kUsage);
+    if (line.exitStatus)
+        return *line.exitStatus;
+    platform::Application app(argc, argv);
+    FrmMain form;
+    frmMain = &form;
+    form.firstPicture = line.argument;
+    if (beforeRun)
+        beforeRun(form);
+    return platform::Run(form);
+}

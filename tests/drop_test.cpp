@@ -1,0 +1,266 @@
+// Pictures dropped on the window from a file manager, through Qt's own drag-and-drop events.
+#include "app/frmMain.h"
+#include "app/game.h"
+#include "board/tiles.h"
+#include "picture/picture.h"
+#include "platform/inputdialog.h"
+#include "platform/qtaccess.h"
+#include "platform/toolkit.h"
+#include "support/testkit.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <vector>
+
+namespace {
+
+const QString kShowThumbnail = "Show thumbnail";
+const QString kHideThumbnail = "Hide thumbnail";
+
+// The player's picture folder, as the test process's data home names it.
+QString PictureFolder() {
+    return qEnvironmentVariable("XDG_DATA_HOME") + "/plaquor/pictures";
+}
+
+// What a game looks like from outside, to tell whether a drop changed it.
+struct GameSeen {
+    std::int32_t bitmap;
+    std::vector<std::array<std::int32_t, 3>> tiles; // X, Y and Number of each
+    std::int32_t moves;
+    std::string label;
+    std::string thumbnail;
+    bool operator==(const GameSeen&) const = default;
+};
+
+class DropTest : public AppDirTest {
+protected:
+    DropTest() {
+        frmMain = &form;
+        // The default picture's pieces differ from every other picture's here.
+        QImage inverted = NinePiecePicture();
+        inverted.invertPixels();
+        WriteBmp(FilePath("puzzle.bmp"), inverted);
+        WriteBmp(FilePath("board.bmp"), NinePiecePicture());
+        QDir(PictureFolder()).removeRecursively();
+        platform::Start(form);
+    }
+    ~DropTest() override {
+        CleanUp();
+        frmMain = nullptr;
+    }
+
+    // Drags data onto the board and drops it there, as a file manager does, and lets the event
+    // loop run; says whether the window took the drag and the drop. The drop is sent even when
+    // the drag was refused, as no real drag would, so that the drop itself is tried too.
+    std::pair<bool, bool> Drop(QMimeData* data) {
+        QWidget* window = platform::WidgetOf(form);
+        const QPoint at(120, 120);
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, data,
+                              Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window, &enter);
+        QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, data, Qt::LeftButton,
+                        Qt::NoModifier);
+        QApplication::sendEvent(window, &drop);
+        QCoreApplication::processEvents();
+        delete data;
+        return {enter.isAccepted(), drop.isAccepted()};
+    }
+
+    static QMimeData* Files(const QStringList& paths) {
+        auto* data = new QMimeData;
+        QList<QUrl> urls;
+        for (const QString& path : paths)
+            urls << QUrl::fromLocalFile(path);
+        data->setUrls(urls);
+        return data;
+    }
+
+    // One slide and the thumbnail shown: what a new game changes, and what it leaves.
+    void PlayABit() {
+        // A press on each cell beside the gap until one slides.
+        const TileRec& gap = Tiles[FindBlank()];
+        for (const QPoint step : {QPoint(80, 0), QPoint(-80, 0), QPoint(0, 80), QPoint(0, -80)}) {
+            const QPoint at = QPoint(gap.X + 40, gap.Y + 40) + step;
+            if (MoveCount == 0 && QRect(0, 0, 240, 240).contains(at))
+                QTest::mouseClick(platform::WidgetOf(form), Qt::LeftButton, {}, at);
+        }
+        ASSERT_EQ(MoveCount, 1);
+        QTest::mouseClick(platform::WidgetOf(form.cmdHint), Qt::LeftButton);
+        ASSERT_EQ(form.cmdHint.Caption(), kHideThumbnail.toStdString());
+    }
+
+    GameSeen Seen() const {
+        GameSeen seen{
+            PictureBitmap, {}, MoveCount, form.lblMoves.Caption(), form.cmdHint.Caption()};
+        for (const TileRec& tile : Tiles)
+            seen.tiles.push_back({tile.X, tile.Y, tile.Number});
+        return seen;
+    }
+
+    FrmMain form;
+};
+
+struct Started {
+    const char* name;
+    const char* file;
+    std::function<void(const QString&)> make;
+    std::function<QImage()> picture; // what the new board is cut from
+    int tolerance;
+    const char* made; // in the picture folder, or none
+};
+
+const std::vector<Started> kStarted = {
+    {.name = "BoardPicture",
+     .file = "board.bmp",
+     .make = [](const QString&) {},
+     .picture = NinePiecePicture,
+     .tolerance = 3,
+     .made = nullptr},
+    {.name = "Photo",
+     .file = "holiday.jpg",
+     .make =
+         [](const QString& path) {
+             WriteJpeg(path, GridPhoto({1024, 768}));
+         },
+     .picture = [] { return Blocks(); },
+     .tolerance = 12,
+     .made = "holiday.bmp"},
+};
+
+// Cases print as their names.
+void PrintTo(const Started& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class DropStartsTest : public DropTest, public ::testing::WithParamInterface<Started> {};
+
+TEST_P(DropStartsTest, TheFirstDroppedPictureStartsANewGameAsNewGameWould) {
+    const Started& c = GetParam();
+    c.make(FilePath(c.file));
+    PlayABit();
+    const GameSeen before = Seen();
+
+    // A second file dropped with it is left alone.
+    EXPECT_EQ(Drop(Files({FilePath(c.file), FilePath("puzzle.bmp")})), std::make_pair(true, true));
+
+    ASSERT_FALSE(platform::HasEnded());
+    EXPECT_NE(PictureBitmap, before.bitmap);
+    EXPECT_EQ(MoveCount, 0);
+    EXPECT_EQ(Solved, platform::kFalse);
+    // The moves label keeps the last game's text, and the thumbnail is hidden.
+    EXPECT_EQ(form.lblMoves.Caption(), before.label);
+    EXPECT_EQ(form.cmdHint.Caption(), kShowThumbnail.toStdString());
+    const std::vector<int> cells =
+        PiecesShown(platform::WidgetOf(form)->grab().toImage(), c.picture(), c.tolerance);
+    EXPECT_TRUE(IsShuffledBoard(cells)) << ::testing::PrintToString(cells);
+    EXPECT_EQ(QDir(PictureFolder()).entryList(QDir::Files),
+              c.made ? QStringList{c.made} : QStringList{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Drop, DropStartsTest, ::testing::ValuesIn(kStarted),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(DropTest, AFileWhoseNameIsNoUtf8IsFoundByItsBytes) {
+    // "café.bmp" in Latin-1: the é is the single byte 0xE9, which is no UTF-8.
+    const QByteArray folder = QFile::encodeName(FilePath(""));
+    std::filesystem::copy_file(Path("board.bmp"), folder.toStdString() + "/caf\xe9.bmp");
+    auto* data = new QMimeData;
+    data->setUrls(
+        {QUrl::fromEncoded("file://" + QUrl::toPercentEncoding(folder, "/") + "/caf%E9.bmp")});
+
+    EXPECT_EQ(Drop(data), std::make_pair(true, true));
+
+    ASSERT_FALSE(platform::HasEnded());
+    const std::vector<int> cells =
+        PiecesShown(platform::WidgetOf(form)->grab().toImage(), NinePiecePicture());
+    EXPECT_TRUE(IsShuffledBoard(cells)) << ::testing::PrintToString(cells);
+}
+
+TEST_F(DropTest, AFileThatIsNoPictureIsSaidAndTheGameGoesOn) {
+    WriteFile(FilePath("notes.txt"), "no picture\n");
+    PlayABit();
+    const GameSeen before = Seen();
+    SeenBox box;
+    AnswerMessageBox(&box);
+
+    EXPECT_EQ(Drop(Files({FilePath("notes.txt")})), std::make_pair(true, true));
+
+    EXPECT_EQ(box.text, "Not a picture: notes.txt");
+    EXPECT_EQ(box.title, "Plaquor");
+    EXPECT_FALSE(platform::HasEnded());
+    EXPECT_TRUE(Seen() == before);
+    EXPECT_FALSE(QFileInfo::exists(PictureFolder()));
+}
+
+struct Refused {
+    const char* name;
+    std::function<QMimeData*(const QString& board)> data;
+};
+
+const std::vector<Refused> kRefused = {
+    {.name = "Text",
+     .data =
+         [](const QString& board) {
+             auto* data = new QMimeData;
+             data->setText(board);
+             return data;
+         }},
+    {.name = "RemotePicture",
+     .data =
+         [](const QString&) {
+             auto* data = new QMimeData;
+             data->setUrls({QUrl("https://example.org/board.bmp")});
+             return data;
+         }},
+    {.name = "FileOnAnotherHost",
+     .data =
+         [](const QString& board) {
+             auto* data = new QMimeData;
+             QUrl url = QUrl::fromLocalFile(board);
+             url.setHost("elsewhere");
+             data->setUrls({url});
+             return data;
+         }},
+};
+
+void PrintTo(const Refused& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class DropRefusedTest : public DropTest, public ::testing::WithParamInterface<Refused> {};
+
+TEST_P(DropRefusedTest, IsRefusedAndTheGameGoesOn) {
+    const GameSeen before = Seen();
+
+    EXPECT_EQ(Drop(GetParam().data(FilePath("board.bmp"))), std::make_pair(false, false));
+
+    EXPECT_TRUE(Seen() == before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drop, DropRefusedTest, ::testing::ValuesIn(kRefused),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(DropTest, APictureDroppedWhileTheInputBoxIsOpenIsRefused) {
+    const GameSeen before = Seen();
+    std::pair<bool, bool> taken{true, true};
+    AnswerInputBox([&](platform::InputDialog* dialog) {
+        taken = Drop(Files({FilePath("board.bmp")}));
+        dialog->reject();
+    });
+    QTest::mouseClick(platform::WidgetOf(form.cmdNewGame), Qt::LeftButton);
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(taken, std::make_pair(false, false));
+    EXPECT_TRUE(Seen() == before);
+}
+
+} // namespace
