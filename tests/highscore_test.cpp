@@ -316,11 +316,14 @@ protected:
             ASSERT_EQ(
                 symlink(QFile::encodeName(Elsewhere("missing")).constData(), name.constData()), 0);
             return;
+        // Open to the player whatever the umask, so that only their kind keeps them unused.
         case Stands::Fifo:
             ASSERT_EQ(mkfifo(name.constData(), 0666), 0);
+            ASSERT_EQ(chmod(name.constData(), 0666), 0);
             return;
         case Stands::Folder:
             ASSERT_EQ(mkdir(name.constData(), 0777), 0);
+            ASSERT_EQ(chmod(name.constData(), 0777), 0);
             return;
         case Stands::DevNull:
             ASSERT_EQ(symlink("/dev/null", name.constData()), 0);
