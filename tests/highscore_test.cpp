@@ -384,6 +384,16 @@ TEST_P(HighscorePlaceTest, TheGameStartsAndAWinStoresTheBestInTheRightFile) {
     if ((!c.ownAfter && c.own == Stands::Nothing) || c.stateHome == StateHome::Absolute) {
         EXPECT_EQ(KindAt(playerHome_.filePath(".local")), 0u);
     }
+
+    // The next run finds the best where this one left it.
+    CleanUp();
+    ForgetHighscoreFile();
+    FrmMain next;
+    frmMain = &next;
+    Start(next);
+    EXPECT_FALSE(HasEnded());
+    EXPECT_EQ(next.lblMoves.Caption(),
+              "# moves: 0\r\nHighscore: " + std::to_string(c.kept ? kTotal : 0));
 }
 
 const QByteArray kBest = LittleEndian(99) + kTail;
