@@ -69,13 +69,7 @@ protected:
     // Presses the piece that completes the picture and closes the congratulation box; during
     // the box, inside runs.
     void Win(Cell cell, std::function<void(QMessageBox*)> inside = {}) {
-        AnswerModal([inside](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            ASSERT_NE(box, nullptr);
-            if (inside)
-                inside(box);
-            box->accept();
-        });
+        AcceptMessageBox(inside);
         Press(cell);
     }
     void ClickButton(platform::CommandButton& button) {

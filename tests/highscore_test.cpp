@@ -138,12 +138,9 @@ protected:
     void Win(SeenBox* after = nullptr) {
         const Cell cell = OneSlideFromHome();
         MoveCount = kTotal - 1;
-        AnswerModal([after](QWidget* modal) {
-            auto* congratulation = qobject_cast<QMessageBox*>(modal);
-            ASSERT_NE(congratulation, nullptr);
+        AcceptMessageBox([after](QMessageBox*) {
             if (after)
                 AnswerMessageBox(after);
-            congratulation->accept();
         });
         QTest::mouseClick(WidgetOf(form), Qt::LeftButton, {},
                           QPoint(cell.column * kCell + kCell / 2, cell.row * kCell + kCell / 2));
