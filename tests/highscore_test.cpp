@@ -260,7 +260,17 @@ TEST_F(HighscoreTest, SaveWritesTheFirstFourBytesAndResetsTheLabel) {
 // Where the best lives, for what stands at hscore.txt beside the program and in the player's
 // own place, and for the player's state folder.
 
-enum class Stands { Nothing, File, ReadOnlyFile, LinkToFile, DanglingLink, Fifo, Folder, DevNull };
+enum class Stands {
+    Nothing,
+    File,
+    ReadOnlyFile,
+    LinkToFile,
+    DanglingLink,
+    Fifo,
+    ReadOnlyFifo,
+    Folder,
+    DevNull
+};
 enum class StateHome { Unset, Absolute, Relative };
 
 struct PlaceCase {
@@ -317,6 +327,10 @@ protected:
         case Stands::Fifo:
             ASSERT_EQ(mkfifo(name.constData(), 0666), 0);
             ASSERT_EQ(chmod(name.constData(), 0666), 0);
+            return;
+        // Opened for reading only, which would wait for a writer.
+        case Stands::ReadOnlyFifo:
+            ASSERT_EQ(mkfifo(name.constData(), 0444), 0);
             return;
         case Stands::Folder:
             ASSERT_EQ(mkdir(name.constData(), 0777), 0);
@@ -453,6 +467,12 @@ INSTANTIATE_TEST_SUITE_P(Places, HighscorePlaceTest,
                                                      .ownAfter = kStored},
                                            PlaceCase{.name = "Fifo",
                                                      .beside = Stands::Fifo,
+                                                     .folderWritable = true,
+                                                     .shown = 0,
+                                                     .besideAfter = std::nullopt,
+                                                     .ownAfter = kStored},
+                                           PlaceCase{.name = "ReadOnlyFifo",
+                                                     .beside = Stands::ReadOnlyFifo,
                                                      .folderWritable = true,
                                                      .shown = 0,
                                                      .besideAfter = std::nullopt,
