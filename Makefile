@@ -59,8 +59,8 @@ fuzz:
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target picture_fuzz highscore_fuzz
 	cd $(FUZZ_BUILD) && ctest -L fuzz --output-on-failure -j $(JOBS)
 
-# Per user by default: the best score is kept beside the program, so its folder must be
-# writable by the player. `cmake --install build --prefix P` does the same as `make install`.
+# Per user by default, where the best score is kept beside the program; a player who cannot
+# write there keeps one of their own. `cmake --install build --prefix P` does the same.
 PREFIX ?= $(HOME)/.local
 
 install:
