@@ -188,6 +188,13 @@ const ShuffleCase kShuffles[] = {
                0.25f, 0.15f, 0.25f, 0.15f, 0.25f, 0.15f, 0.25f, 0.15f, 0.25f, 0.15f, 0.25f},
      .cells = {0, 2, 1, 3, 4, 5, 6, 7, 8},
      .gap = 2},
+    // (1, 0), (1, 1), then (1, 1) eight times and (1, 0): every piece home with entry 0 the
+    // gap; the piece below it, not the gap itself, then slides.
+    {.name = "EndsAtHomeAroundEntryZero",
+     .draws = {0.05f, 0.05f, 0.05f, 0.15f, 0.05f, 0.15f, 0.05f, 0.15f, 0.05f, 0.15f, 0.05f,
+               0.15f, 0.05f, 0.15f, 0.05f, 0.15f, 0.05f, 0.15f, 0.05f, 0.15f, 0.05f, 0.05f},
+     .cells = {1, 0, 2, 3, 4, 5, 6, 7, 8},
+     .gap = 0},
     // (5, 1) (2, 2) (8, 4) (1, 6) (6, 3) (3, 8) (7, 0) (4, 5) (2, 7) (8, 1) (6, 4): a board
     // that slides can bring home, left as it is.
     {.name = "WinnableMix",

@@ -497,6 +497,13 @@ const std::vector<Choice> kChoices = {
              ASSERT_TRUE(GridPhoto({900, 4800}).save(path, "png"));
          },
      .made = "poster.bmp"},
+    {.name = "PngNamedOnlyByItsSuffix",
+     .file = ".png",
+     .make =
+         [](const QString& path) {
+             ASSERT_TRUE(GridPhoto({300, 200}).save(path, "png"));
+         },
+     .made = "picture.bmp"},
     {.name = "JpegTurnedByItsExifTag",
      .file = "turned.jpg",
      // Orientation 6: the stored pixels are to be turned a quarter clockwise to stand upright.

@@ -14,18 +14,8 @@ namespace {
 
 // A file header and 40-byte info header for an uncompressed picture, then a few pixel bytes.
 QByteArray ShortBmp(std::int32_t width, std::int32_t height, std::uint16_t bitCount) {
-    QByteArray bytes("BM");
-    AppendLittleEndian<std::uint32_t>(bytes, 62);
-    AppendLittleEndian<std::uint32_t>(bytes, 0);
-    AppendLittleEndian<std::uint32_t>(bytes, 54);
-    AppendLittleEndian<std::uint32_t>(bytes, 40);
-    AppendLittleEndian<std::int32_t>(bytes, width);
-    AppendLittleEndian<std::int32_t>(bytes, height);
-    AppendLittleEndian<std::uint16_t>(bytes, 1);
-    AppendLittleEndian<std::uint16_t>(bytes, bitCount);
-    bytes.append(24, '\0');
-    bytes.append(8, '\x7f');
-    return bytes;
+    return BmpFile(
+        {.width = width, .height = height, .bitCount = bitCount, .pixels = QByteArray(8, '\x7f')});
 }
 
 } // namespace

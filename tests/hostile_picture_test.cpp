@@ -27,37 +27,6 @@ constexpr std::uint32_t kRle8 = 1;
 constexpr std::uint32_t kRle4 = 2;
 constexpr std::uint32_t kBitfields = 3;
 
-// A BMP file put together field by field, for the files that Qt's writer cannot make.
-struct BmpFields {
-    std::int32_t width = kSide;
-    std::int32_t height = kSide;
-    std::uint16_t bitCount = 8;
-    std::uint32_t compression = 0;
-    std::uint32_t colorsUsed = 0;
-    QByteArray palette = {}; // the bytes between the header and the pixel data
-    QByteArray pixels = {};
-};
-
-QByteArray BmpFile(const BmpFields& f) {
-    const std::uint32_t pixelData = 14 + 40 + f.palette.size();
-    QByteArray bytes("BM");
-    AppendLittleEndian<std::uint32_t>(bytes, pixelData + f.pixels.size());
-    AppendLittleEndian<std::uint32_t>(bytes, 0);
-    AppendLittleEndian<std::uint32_t>(bytes, pixelData);
-    AppendLittleEndian<std::uint32_t>(bytes, 40);
-    AppendLittleEndian<std::int32_t>(bytes, f.width);
-    AppendLittleEndian<std::int32_t>(bytes, f.height);
-    AppendLittleEndian<std::uint16_t>(bytes, 1);
-    AppendLittleEndian<std::uint16_t>(bytes, f.bitCount);
-    AppendLittleEndian<std::uint32_t>(bytes, f.compression);
-    AppendLittleEndian<std::uint32_t>(bytes, f.compression == 0 ? 0 : f.pixels.size());
-    AppendLittleEndian<std::int32_t>(bytes, 2835);
-    AppendLittleEndian<std::int32_t>(bytes, 2835);
-    AppendLittleEndian<std::uint32_t>(bytes, f.colorsUsed);
-    AppendLittleEndian<std::uint32_t>(bytes, 0);
-    return bytes + f.palette + f.pixels;
-}
-
 // Colour i of the palettes, a different one for every index.
 QRgb ColorOf(int i) {
     return qRgb(i, 255 - i, (i * 37) & 255);
@@ -160,6 +129,7 @@ std::vector<Hostile> HostileFiles() {
         add("OnlyEndOfBitmap", QByteArray("\x00\x01", 2));
         add("EndOfBitmapHalfWay",
             Joined(rows, 0, kSide / 2).chopped(2) + QByteArray("\x00\x01", 2));
+        add("EndOfBitmapInTheLastRow", stream.chopped(4) + QByteArray("\x00\x01", 2));
         add("RowEndsEarly", QByteArray("\x0a\x01\x00\x00", 4) + Joined(rows, 1));
         add("DeltaPastTheEdge", QByteArray("\x00\x02\xff\x00", 4) + stream);
         add("DeltaOverARow", QByteArray("\x00\x02\x00\x01", 4) + Joined(rows, 1));
@@ -251,6 +221,104 @@ TEST_F(AcceptedPictureTest, CompleteRunLengthStreamsLoadPixelExact) {
         CleanUp();
     }
 }
+
+// Valid pictures near the edges of what the check allows, each with the image it shows.
+struct Edge {
+    QByteArray bytes;
+    QImage expected;
+};
+
+// The old OS/2 header, whose palette entries are three bytes each.
+Edge CoreHeaderPalette() {
+    QByteArray palette;
+    for (int i = 0; i < 256; ++i) {
+        const QRgb color = ColorOf(i);
+        for (const int channel : {qBlue(color), qGreen(color), qRed(color)})
+            palette.append(char(channel));
+    }
+    QByteArray pixels;
+    for (int y = kSide - 1; y >= 0; --y) {
+        for (int x = 0; x < kSide; ++x)
+            pixels += char(IndexAt(x, y));
+    }
+    return {BmpFile({.headerBytes = 12, .palette = palette, .pixels = pixels}), ExpectedPicture()};
+}
+
+// A V4 header holds its masks itself; these put red in the lowest byte, blue in the third.
+Edge V4Bitfields() {
+    QImage expected(kSide, kSide, QImage::Format_RGB32);
+    QByteArray pixels;
+    for (int y = kSide - 1; y >= 0; --y) {
+        for (int x = 0; x < kSide; ++x) {
+            const QRgb color = qRgb(x, y, (x + y) / 2);
+            expected.setPixel(x, y, color);
+            for (const int channel : {qRed(color), qGreen(color), qBlue(color), 0})
+                pixels.append(char(channel));
+        }
+    }
+    return {BmpFile({.headerBytes = 108,
+                     .bitCount = 32,
+                     .compression = kBitfields,
+                     .masks = {0x000000ff, 0x0000ff00, 0x00ff0000, 0},
+                     .pixels = pixels}),
+            expected};
+}
+
+// 2000 x 2000 pixels take 15.3 MiB as 32-bit pixels, just below the bound.
+Edge LargeBelowTheBound() {
+    constexpr int side = 2000;
+    QImage expected(side, side, QImage::Format_RGB32);
+    QByteArray pixels;
+    pixels.reserve(3 * side * side);
+    for (int y = side - 1; y >= 0; --y) {
+        for (int x = 0; x < side; ++x) {
+            const QRgb color = qRgb(x & 255, y & 255, (x / 256) << 4 | y / 256);
+            expected.setPixel(x, y, color);
+            for (const int channel : {qBlue(color), qGreen(color), qRed(color)})
+                pixels.append(char(channel));
+        }
+    }
+    return {BmpFile({.width = side, .height = side, .bitCount = 24, .pixels = pixels}), expected};
+}
+
+// Made by each test, not at start: the largest is 12 MB.
+struct EdgeCase {
+    const char* name;
+    Edge (*make)();
+};
+
+void PrintTo(const EdgeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class EdgePictureTest : public AppDirTest, public ::testing::WithParamInterface<EdgeCase> {};
+
+TEST_P(EdgePictureTest, LoadsPixelForPixel) {
+    const Edge edge = GetParam().make();
+    WriteFile(FilePath("edge.bmp"), edge.bytes);
+    const std::int32_t bitmap = platform::LoadImageA(0, Path("edge.bmp"), platform::IMAGE_BITMAP, 0,
+                                                     0, platform::LR_LOADFROMFILE);
+    ASSERT_GT(bitmap, 0);
+    const std::int32_t dc = platform::CreateCompatibleDC(0);
+    platform::SelectObject(dc, bitmap);
+
+    const QImage shown = ReadBack(dc, edge.expected.size());
+
+    int wrong = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x)
+            wrong += (shown.pixel(x, y) & RGB_MASK) != (edge.expected.pixel(x, y) & RGB_MASK);
+    }
+    EXPECT_EQ(wrong, 0);
+    platform::DeleteDC(dc);
+    platform::DeleteObject(bitmap);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bmp, EdgePictureTest,
+                         ::testing::Values(EdgeCase{"CoreHeaderPalette", CoreHeaderPalette},
+                                           EdgeCase{"V4Bitfields", V4Bitfields},
+                                           EdgeCase{"LargeBelowTheBound", LargeBelowTheBound}),
+                         [](const auto& info) { return info.param.name; });
 
 // glibc fills every new block with the complement of its perturb byte, here 0x0e or 0x0d: two
 // palette indexes that even a 16-colour picture has, so a pixel left unset shows in two

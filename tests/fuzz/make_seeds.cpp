@@ -1,5 +1,7 @@
 // Writes the fuzz targets' seed inputs: pictures into DIR/picture, high-score files into
 // DIR/highscore.
+#include "support/bmpfile.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QDir>
@@ -7,7 +9,6 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
-#include <QtEndian>
 #include <cstdint>
 #include <cstdio>
 
@@ -36,47 +37,24 @@ QImage Picture(int side) {
     return image;
 }
 
-template <class T> void Append(QByteArray& bytes, T value) {
-    char le[sizeof(T)];
-    qToLittleEndian(value, le);
-    bytes.append(le, sizeof le);
-}
-
 // Qt writes neither run-length coding nor the old 12-byte header, so these two are put
 // together by hand: a 4 x 2 RLE8 picture of two colours and a 2 x 2 24-bit one.
 QByteArray Rle8() {
-    const QByteArray palette("\x00\x00\x00\x00\xff\xff\xff\x00", 8);
-    const QByteArray runs("\x04\x01\x00\x00\x02\x00\x02\x01\x00\x01", 10);
-    QByteArray bytes("BM");
-    Append<std::uint32_t>(bytes, 14 + 40 + palette.size() + runs.size());
-    Append<std::uint32_t>(bytes, 0);
-    Append<std::uint32_t>(bytes, 14 + 40 + palette.size());
-    Append<std::uint32_t>(bytes, 40);
-    Append<std::int32_t>(bytes, 4);
-    Append<std::int32_t>(bytes, 2);
-    Append<std::uint16_t>(bytes, 1);
-    Append<std::uint16_t>(bytes, 8);
-    Append<std::uint32_t>(bytes, 1);
-    Append<std::uint32_t>(bytes, runs.size());
-    Append<std::int32_t>(bytes, 2835);
-    Append<std::int32_t>(bytes, 2835);
-    Append<std::uint32_t>(bytes, 2);
-    Append<std::uint32_t>(bytes, 2);
-    return bytes + palette + runs;
+    return BmpFile({.width = 4,
+                    .height = 2,
+                    .compression = 1,
+                    .colorsUsed = 2,
+                    .palette = QByteArray("\x00\x00\x00\x00\xff\xff\xff\x00", 8),
+                    .pixels = QByteArray("\x04\x01\x00\x00\x02\x00\x02\x01\x00\x01", 10)});
 }
 
 QByteArray CoreHeader() {
-    const QByteArray rows("\x00\x00\xff\xff\xff\xff\x00\x00\xff\x00\x00\x00\x00\xff\x00\x00", 16);
-    QByteArray bytes("BM");
-    Append<std::uint32_t>(bytes, 14 + 12 + rows.size());
-    Append<std::uint32_t>(bytes, 0);
-    Append<std::uint32_t>(bytes, 14 + 12);
-    Append<std::uint32_t>(bytes, 12);
-    Append<std::uint16_t>(bytes, 2);
-    Append<std::uint16_t>(bytes, 2);
-    Append<std::uint16_t>(bytes, 1);
-    Append<std::uint16_t>(bytes, 24);
-    return bytes + rows;
+    return BmpFile({.headerBytes = 12,
+                    .width = 2,
+                    .height = 2,
+                    .bitCount = 24,
+                    .pixels = QByteArray(
+                        "\x00\x00\xff\xff\xff\xff\x00\x00\xff\x00\x00\x00\x00\xff\x00\x00", 16)});
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // and answering the modal dialogs that the game opens.
 #pragma once
 
+#include "support/bmpfile.h"
+
 #include <QByteArray>
 #include <QEvent>
 #include <QImage>
@@ -9,7 +11,6 @@
 #include <QObject>
 #include <QString>
 #include <QTemporaryDir>
-#include <QtEndian>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -124,12 +125,6 @@ bool IsShuffledBoard(std::vector<int> cells);
 void WriteFile(const QString& path, const QByteArray& bytes);
 // The file's content; empty when it cannot be read.
 QByteArray ReadFile(const QString& path);
-// Appends the bytes of value, least significant first.
-template <class T> void AppendLittleEndian(QByteArray& bytes, T value) {
-    char le[sizeof(T)];
-    qToLittleEndian(value, le);
-    bytes.append(le, sizeof le);
-}
 // The four bytes of value, least significant first.
 QByteArray LittleEndian(std::int32_t value);
 // Dates the file's modification time back a day, so that any later write shows in it;
