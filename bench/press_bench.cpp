@@ -142,7 +142,6 @@ int main(int argc, char** argv) {
     }
     platform::SetAppPath(dir.path().toStdString());
     FrmMain game;
-    frmMain = &game;
     form = &game;
     platform::Start(game);
     if (platform::HasEnded()) {

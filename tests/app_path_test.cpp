@@ -75,11 +75,7 @@ TEST(AppPathTest, AProgramThatCannotFindItsFolderReportsItAndEnds) {
 
 class NonUtf8FolderTest : public AppDirTest {
 protected:
-    NonUtf8FolderTest() { frmMain = &form; }
-    ~NonUtf8FolderTest() override {
-        CleanUp();
-        frmMain = nullptr;
-    }
+    ~NonUtf8FolderTest() override { CleanUp(); }
     FrmMain form;
 };
 

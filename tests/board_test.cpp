@@ -33,14 +33,7 @@ void Supply(std::vector<float> draws, std::size_t* used) {
     });
 }
 
-class BoardTest : public ::testing::Test {
-protected:
-    void TearDown() override {
-        platform::SetRandomSource(nullptr);
-        Tiles.clear();
-        HomeTiles.clear();
-    }
-};
+class BoardTest : public ::testing::Test {};
 
 TEST_F(BoardTest, InitBoardBuildsNineEntriesAfreshAroundTheHomeLayout) {
     std::mt19937 generator(7);

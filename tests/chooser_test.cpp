@@ -355,7 +355,6 @@ INSTANTIATE_TEST_SUITE_P(Chooser, AnswerTest, ::testing::ValuesIn(kAnswers),
 class NewGameBrowseTest : public ChooserTest {
 protected:
     NewGameBrowseTest() {
-        frmMain = &form;
         QImage grey(240, 240, QImage::Format_RGB32);
         grey.fill(Qt::gray);
         WriteBmp(FilePath("puzzle.bmp"), grey);

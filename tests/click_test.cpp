@@ -38,15 +38,7 @@ platform::Flag PressAt(float px, float py) {
     return ResolveClick(X, Y);
 }
 
-class ClickTest : public ::testing::Test {
-protected:
-    void SetUp() override { Solved = platform::kFalse; }
-    void TearDown() override {
-        Solved = platform::kFalse;
-        Tiles.clear();
-        HomeTiles.clear();
-    }
-};
+class ClickTest : public ::testing::Test {};
 
 // Any press is either exactly the slide of the pressed piece into a gap beside it or nothing.
 TEST_F(ClickTest, EveryPressSlidesOnlyAPieceThatSharesAnEdgeWithTheGap) {

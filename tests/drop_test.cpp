@@ -44,7 +44,6 @@ struct GameSeen {
 class DropTest : public AppDirTest {
 protected:
     DropTest() {
-        frmMain = &form;
         // The default picture's pieces differ from every other picture's here.
         QImage inverted = NinePiecePicture();
         inverted.invertPixels();
@@ -53,11 +52,6 @@ protected:
         QDir(PictureFolder()).removeRecursively();
         platform::Start(form);
     }
-    ~DropTest() override {
-        CleanUp();
-        frmMain = nullptr;
-    }
-
     // Drags data onto the board and drops it there, as a file manager does, and lets the event
     // loop run; says whether the window took the drag and the drop. The drop is sent even when
     // the drag was refused, as no real drag would, so that the drop itself is tried too.

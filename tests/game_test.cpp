@@ -42,8 +42,6 @@ void PrintTo(const Case& c, std::ostream* out) {
 
 class GameTest : public AppDirTest {
 protected:
-    GameTest() { frmMain = &form; }
-
     QString Highscore() const { return FilePath("hscore.txt"); }
     QByteArray HighscoreBytes() const { return ReadFile(Highscore()); }
     void WriteHighscore(const QByteArray& bytes) const { WriteFile(Highscore(), bytes); }

@@ -79,10 +79,7 @@ protected:
         else
             qputenv("XDG_STATE_HOME", stateHome_);
     }
-    void TearDown() override {
-        BackFromPlayer();
-        frmMain = nullptr;
-    }
+    void TearDown() override { BackFromPlayer(); }
 
     QString ScorePath() const { return FilePath("hscore.txt"); }
     QString OwnFolder() const { return playerHome_.filePath(".local/state/plaquor"); }
@@ -124,7 +121,6 @@ protected:
         const int saved = dup(STDERR_FILENO);
         dup2(ends[1], STDERR_FILENO);
         close(ends[1]);
-        frmMain = &form;
         Start(form);
         dup2(saved, STDERR_FILENO);
         close(saved);
@@ -248,7 +244,6 @@ TEST_F(HighscoreTest, SaveWritesTheFirstFourBytesAndResetsTheLabel) {
          .after = QByteArray("\x17\x00\x00\x00", 4),
          .label = "# moves: 0\r\nHighscore: 23"},
     };
-    frmMain = &form;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(ScorePath());
@@ -408,7 +403,6 @@ TEST_P(HighscorePlaceTest, TheGameStartsAndAWinStoresTheBestInTheRightFile) {
     CleanUp();
     ForgetHighscoreFile();
     FrmMain next;
-    frmMain = &next;
     Start(next);
     EXPECT_FALSE(HasEnded());
     EXPECT_EQ(next.lblMoves.Caption(),

@@ -170,7 +170,6 @@ bool LoaderAccepts(const std::string& path) {
 
 class HostilePictureTest : public AppDirTest, public ::testing::WithParamInterface<Hostile> {
 protected:
-    HostilePictureTest() { frmMain = &form; }
     FrmMain form;
 };
 
@@ -194,11 +193,6 @@ INSTANTIATE_TEST_SUITE_P(Bmp, HostilePictureTest, ::testing::ValuesIn(HostileTab
 
 class AcceptedPictureTest : public AppDirTest {
 protected:
-    AcceptedPictureTest() { frmMain = &form; }
-    ~AcceptedPictureTest() override {
-        CleanUp();
-        frmMain = nullptr;
-    }
     FrmMain form;
 };
 

@@ -94,10 +94,7 @@ void PrintTo(const Case& c, std::ostream* out) {
 
 class KeyboardTest : public AppDirTest {
 protected:
-    KeyboardTest() {
-        frmMain = &form;
-        WriteBmp(FilePath("puzzle.bmp"), NinePiecePicture());
-    }
+    KeyboardTest() { WriteBmp(FilePath("puzzle.bmp"), NinePiecePicture()); }
 
     void StartUp() {
         platform::Start(form);

@@ -98,13 +98,7 @@ const std::vector<ParCase> kParCases = {
      .slides = {}},
 };
 
-class ParTableTest : public ::testing::TestWithParam<ParCase> {
-protected:
-    void TearDown() override {
-        Tiles.clear();
-        HomeTiles.clear();
-    }
-};
+class ParTableTest : public ::testing::TestWithParam<ParCase> {};
 
 TEST_P(ParTableTest, FindsTheFewestSlidesOrThatNoneWin) {
     const std::vector<TileRec> board = GetParam().board();
@@ -135,12 +129,10 @@ class ParWindowTest : public AppDirTest, public ::testing::WithParamInterface<un
 protected:
     ParWindowTest() {
         WriteBmp(FilePath("puzzle.bmp"), NinePiecePicture());
-        frmMain = &form;
         platform::SetRandomSource([random = std::mt19937(GetParam())]() mutable {
             return static_cast<float>(random() >> 8) / 16777216.0f;
         });
     }
-    ~ParWindowTest() override { frmMain = nullptr; }
 
     // The moves label's tip, once the window has shown the board and set it.
     std::string Tip() {

@@ -152,21 +152,15 @@ TEST_F(PictureTest, RepeatedLoadsAndReleasesLeakNothing) {
     EXPECT_EQ(LiveGdiObjects(), liveAtStart_);
 }
 
-class BoardTest : public PictureTest {
+class DrawnBoardTest : public PictureTest {
 protected:
     void SetUp() override {
         PictureTest::SetUp();
         WriteBmp(FilePath("puzzle.bmp"), NinePiecePicture());
-        frmMain = &form_;
         Start(form_);
         ASSERT_FALSE(HasEnded());
         ASSERT_EQ(Tiles.size(), 9u);
     }
-    void TearDown() override {
-        frmMain = nullptr;
-        PictureTest::TearDown();
-    }
-
     FrmMain form_;
 };
 
@@ -187,7 +181,7 @@ QImage ExpectedBoard(const QImage& picture, QRgb cover) {
     return expected;
 }
 
-TEST_F(BoardTest, DrawBoardShowsEveryPieceAtItsCurrentCell) {
+TEST_F(DrawnBoardTest, DrawBoardShowsEveryPieceAtItsCurrentCell) {
     const struct {
         const char* name;
         std::function<void()> arrange;

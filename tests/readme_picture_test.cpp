@@ -92,7 +92,6 @@ TEST_F(ReadmePicture, TheDocumentedCommandMakesAPictureTheGameStartsOn) {
     });
     watch.start(10);
     FrmMain form;
-    frmMain = &form;
     platform::Start(form);
     watch.stop();
     ASSERT_TRUE(refusal.isEmpty()) << refusal.toStdString();

@@ -71,7 +71,6 @@ TEST_F(SoakTest, RandomPressesNewGamesAndWinsKeepEverythingSound) {
     const QByteArray tail("tail that stays");
     WriteFile(FilePath("hscore.txt"), LittleEndian(startBest) + tail);
 
-    frmMain = &form;
     platform::Start(form);
     ASSERT_FALSE(platform::HasEnded());
     const int liveAtStart = platform::LiveGdiObjects();

@@ -29,10 +29,8 @@ class WindowTest : public AppDirTest {
 protected:
     WindowTest() {
         EXPECT_TRUE(QFile::copy(PLAQUOR_DEFAULT_PICTURE, FilePath("puzzle.bmp")));
-        frmMain = &form;
         platform::Start(form);
     }
-    ~WindowTest() override { frmMain = nullptr; }
 
     FrmMain form;
 };

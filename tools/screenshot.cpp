@@ -39,7 +39,6 @@ int main(int argc, char** argv) {
     }
     platform::Application app(argc, argv);
     FrmMain form;
-    frmMain = &form;
     platform::Start(form);
     if (platform::HasEnded()) {
         std::fprintf(stderr, "the game ended at start-up\n");

@@ -3,6 +3,7 @@
 FrmMain* frmMain = nullptr;
 
 FrmMain::FrmMain() {
+    frmMain = this;
     SetCaption("Plaquor");
     SetBackColor(platform::SystemColor(platform::kColorActiveBorder));
     SetAutoRedraw(true);
@@ -59,6 +60,11 @@ FrmMain::FrmMain() {
     OnKey(platform::Key::kRight, true, [this] { Form_ArrowKey(SlideDirection::kRight); });
     OnKey(platform::Key::kUp, true, [this] { Form_ArrowKey(SlideDirection::kUp); });
     OnKey(platform::Key::kDown, true, [this] { Form_ArrowKey(SlideDirection::kDown); });
+}
+
+FrmMain::~FrmMain() {
+    if (frmMain == this)
+        frmMain = nullptr;
 }
 
 void FrmMain::LayOutControls() {

@@ -12,7 +12,9 @@
 
 class FrmMain : public platform::Form {
 public:
+    // The window is frmMain from its making until it unloads or goes.
     FrmMain();
+    ~FrmMain() override;
 
     void cmdEnd_Click();
     void cmdHint_Click();

@@ -12,6 +12,9 @@ extern std::int32_t MoveCount;
 
 void StartGame(const std::string& path);
 void CleanUp();
+// Every global of the game as at a fresh start: no window, no board, no picture, no best score
+// read. Handles are forgotten, not freed: the graphics layer is reset beside it.
+void ResetGameState();
 void SetSolved();
 // A picture the player chose, made ready for the board: the path to play and the line that
 // says what was made, or no path and the line that says why not.

@@ -87,6 +87,20 @@ void CleanUp() {
     HomeTiles.clear();
 }
 
+void ResetGameState() {
+    frmMain = nullptr;
+    Tiles.clear();
+    HomeTiles.clear();
+    Solved = platform::kFalse;
+    MoveCount = 0;
+    PictureDC = 0;
+    PictureBitmap = 0;
+    PictureInfo = {};
+    dealtTiles.clear();
+    fewestSlides.reset();
+    ForgetHighscoreFile();
+}
+
 void FrmMain::ShowPar() {
     const std::optional<std::int32_t> fewest = GetPar();
     // The shuffle deals no board that slides cannot win.

@@ -18,7 +18,6 @@ int RunProgram(int argc, char** argv, const std::function<void(FrmMain&)>& befor
         return *line.exitStatus;
     platform::Application app(argc, argv);
     FrmMain form;
-    frmMain = &form;
     form.firstPicture = line.argument;
     if (beforeRun)
         beforeRun(form);

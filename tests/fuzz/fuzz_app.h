@@ -29,7 +29,6 @@ inline QString StartFuzzApp() {
     static QTemporaryDir dir;
     static FrmMain form;
     Require(dir.isValid(), "the application directory was made");
-    frmMain = &form;
     platform::SetAppPath(dir.path().toStdString());
     return dir.path();
 }

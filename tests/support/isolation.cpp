@@ -1,10 +1,6 @@
 // Tests that run in one process, in any order and repeated, each from the state of a fresh
 // start.
-#include "app/frmMain.h"
 #include "app/game.h"
-#include "board/tiles.h"
-#include "highscore/highscore.h"
-#include "picture/picture.h"
 #include "platform/qtaccess.h"
 #include "testkit.h"
 
@@ -14,15 +10,7 @@ class FreshStart : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override {
         platform::ResetProgramState();
         platform::ResetGdiObjects();
-        ForgetHighscoreFile();
-        frmMain = nullptr;
-        Tiles.clear();
-        HomeTiles.clear();
-        Solved = platform::kFalse;
-        MoveCount = 0;
-        PictureDC = 0;
-        PictureBitmap = 0;
-        PictureInfo = {};
+        ResetGameState();
     }
     // Runs before the result is printed, so that a failure here counts for this test.
     void OnTestEnd(const ::testing::TestInfo&) override {

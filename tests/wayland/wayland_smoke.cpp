@@ -19,7 +19,6 @@ TEST_F(WaylandSmoke, StartsTakesAnArrowKeyAndQuitsOnCtrlQ) {
     ASSERT_EQ(QGuiApplication::platformName(), "wayland");
     WriteBmp(FilePath("puzzle.bmp"), NinePiecePicture());
     FrmMain form;
-    frmMain = &form;
     platform::Start(form);
     ASSERT_FALSE(platform::HasEnded());
     QWidget* window = platform::WidgetOf(form);

@@ -48,7 +48,6 @@ TEST_F(X11Smoke, StartsShowsTheBoardSlidesAPieceByPressAndByKeyAndQuits) {
     const QImage picture = QImage(FilePath("puzzle.bmp")).convertToFormat(QImage::Format_RGB32);
 
     FrmMain form;
-    frmMain = &form;
     platform::Start(form);
     ASSERT_FALSE(platform::HasEnded());
     QWidget* window = platform::WidgetOf(form);
