@@ -1,11 +1,11 @@
 // A program in a folder whose name is not valid UTF-8 uses its own files there.
-#include "app/frmMain.h"
 #include "app/game.h"
 #include "picture/picture.h"
 #include "platform/inputdialog.h"
 #include "platform/qtaccess.h"
 #include "platform/toolkit.h"
 #include "probe/run_probe.h"
+#include "support/game_window.h"
 #include "support/testkit.h"
 
 #include <QTest>
@@ -73,11 +73,7 @@ TEST(AppPathTest, AProgramThatCannotFindItsFolderReportsItAndEnds) {
     EXPECT_EQ(fs::exists("/hscore.txt"), rootHadHighscore);
 }
 
-class NonUtf8FolderTest : public AppDirTest {
-protected:
-    ~NonUtf8FolderTest() override { CleanUp(); }
-    FrmMain form;
-};
+class NonUtf8FolderTest : public GameWindowTest {};
 
 TEST_F(NonUtf8FolderTest, TheDefaultPathKeepsTheFolderBytes) {
     const std::string folder = Path("") + "/" + kFolderName;

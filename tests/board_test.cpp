@@ -1,7 +1,8 @@
 #include "board/tiles.h"
-#include "board_support.h"
 #include "platform/qtaccess.h"
+#include "support/board_support.h"
 #include "support/solver.h"
+#include "support/table_row.h"
 
 #include <algorithm>
 #include <array>
@@ -11,6 +12,8 @@
 #include <vector>
 
 namespace {
+
+using ::PrintTo;
 
 struct Board {
     std::vector<TileRec> tiles;
@@ -203,10 +206,6 @@ const ShuffleCase kShuffles[] = {
      .cells = {4, 0, 1, 8, 6, 5, 7, 2, 3},
      .gap = 0},
 };
-
-void PrintTo(const ShuffleCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class ShuffleTest : public BoardTest, public ::testing::WithParamInterface<ShuffleCase> {};
 

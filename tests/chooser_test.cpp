@@ -37,6 +37,8 @@ void PrintTo(const QString& text, std::ostream* out) {
 
 namespace {
 
+using ::PrintTo;
+
 const std::string kPrompt = "Type in the path:\r\n(Press enter to use default)";
 
 // Opens the box, hands it to answer (which must close it) and returns what the box returned.
@@ -214,10 +216,6 @@ struct ListEnter {
     const char* field;
 };
 
-void PrintTo(const ListEnter& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class ListEnterTest : public ChooserTest, public ::testing::WithParamInterface<ListEnter> {};
 
 TEST_P(ListEnterTest, EnterInTheListClosesItTakingItsChoiceAndASecondEnterReturns) {
@@ -308,10 +306,6 @@ const std::vector<Answer> kAnswers = {
      .close = [](platform::InputDialog* d) { d->close(); },
      .returnsField = false},
 };
-
-void PrintTo(const Answer& answer, std::ostream* out) {
-    *out << answer.name;
-}
 
 class AnswerTest : public ChooserTest, public ::testing::WithParamInterface<Answer> {};
 
@@ -536,10 +530,6 @@ const std::vector<Choice> kChoices = {
      .made = nullptr},
 };
 
-void PrintTo(const Choice& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class ChoiceTest : public NewGameBrowseTest, public ::testing::WithParamInterface<Choice> {};
 
 TEST_P(ChoiceTest, APictureIsMadeOrTheFileRefusedAndEnterStartsOnTheField) {
@@ -704,10 +694,6 @@ const std::vector<StartCase> kStartCases = {
      .picturesFolder = false,
      .start = "home"},
 };
-
-void PrintTo(const StartCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class StartFolderTest : public NewGameBrowseTest,
                         public ::testing::WithParamInterface<StartCase> {};

@@ -1,6 +1,6 @@
 #include "board/click.h"
 #include "board/tiles.h"
-#include "board_support.h"
+#include "support/board_support.h"
 #include "support/testkit.h"
 
 #include <cstdlib>

@@ -16,6 +16,8 @@
 
 namespace {
 
+using ::PrintTo;
+
 namespace fs = std::filesystem;
 
 // The variables through which Qt would find a display.
@@ -126,10 +128,6 @@ const std::vector<Line> kLines = {
 };
 
 // Cases print as their names.
-void PrintTo(const Line& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class CommandLineTest : public ::testing::TestWithParam<Line> {};
 
 TEST_P(CommandLineTest, StartsOnThePictureOrSaysWhy) {

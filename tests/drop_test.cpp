@@ -6,6 +6,7 @@
 #include "platform/inputdialog.h"
 #include "platform/qtaccess.h"
 #include "platform/toolkit.h"
+#include "support/game_window.h"
 #include "support/testkit.h"
 
 #include <QApplication>
@@ -22,6 +23,8 @@
 #include <vector>
 
 namespace {
+
+using ::PrintTo;
 
 const QString kShowThumbnail = "Show thumbnail";
 const QString kHideThumbnail = "Hide thumbnail";
@@ -41,7 +44,7 @@ struct GameSeen {
     bool operator==(const GameSeen&) const = default;
 };
 
-class DropTest : public AppDirTest {
+class DropTest : public GameWindowTest {
 protected:
     DropTest() {
         // The default picture's pieces differ from every other picture's here.
@@ -131,10 +134,6 @@ const std::vector<Started> kStarted = {
 };
 
 // Cases print as their names.
-void PrintTo(const Started& c, std::ostream* out) {
-    *out << c.name;
-}
-
 class DropStartsTest : public DropTest, public ::testing::WithParamInterface<Started> {};
 
 TEST_P(DropStartsTest, TheFirstDroppedPictureStartsANewGameAsNewGameWould) {
@@ -225,10 +224,6 @@ const std::vector<Refused> kRefused = {
              return data;
          }},
 };
-
-void PrintTo(const Refused& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class DropRefusedTest : public DropTest, public ::testing::WithParamInterface<Refused> {};
 

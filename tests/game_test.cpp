@@ -1,11 +1,12 @@
 #include "app/frmMain.h"
 #include "app/game.h"
 #include "board/tiles.h"
-#include "board_support.h"
 #include "platform/gdi.h"
 #include "platform/inputdialog.h"
 #include "platform/qtaccess.h"
 #include "platform/toolkit.h"
+#include "support/board_support.h"
+#include "support/game_window.h"
 #include "support/testkit.h"
 
 #include <QEvent>
@@ -24,6 +25,8 @@
 
 namespace {
 
+using ::PrintTo;
+
 // Cell borders are left out of pixel comparisons: shapes draw their outline there.
 constexpr int kInset = 3;
 const QByteArray kTail = "tail";
@@ -31,16 +34,7 @@ const std::string kNewGamePrompt = "Type in the path for the picture you want to
                                    "(Press enter to use default)\n\n"
                                    "Picture must be 240x240)";
 
-// Parameters of the tables below print as their names.
-template <class Case>
-requires requires(const Case& c) {
-    c.name;
-}
-void PrintTo(const Case& c, std::ostream* out) {
-    *out << c.name;
-}
-
-class GameTest : public AppDirTest {
+class GameTest : public GameWindowTest {
 protected:
     QString Highscore() const { return FilePath("hscore.txt"); }
     QByteArray HighscoreBytes() const { return ReadFile(Highscore()); }

@@ -1,9 +1,10 @@
 #include "app/frmMain.h"
 #include "app/game.h"
-#include "board_support.h"
 #include "highscore/highscore.h"
 #include "platform/qtaccess.h"
 #include "platform/toolkit.h"
+#include "support/board_support.h"
+#include "support/game_window.h"
 #include "support/testkit.h"
 
 #include <QByteArray>
@@ -31,19 +32,13 @@ using namespace platform;
 
 namespace {
 
+using ::PrintTo;
+
 const QByteArray kTail("tail\xff\n", 6);
 // What a file elsewhere holds that a link beside the program points to.
 const QByteArray kElsewhere("root:x:0:0:root:/root:/bin/bash\n");
 // The total of every win below: lower than any best the tables store.
 constexpr std::int32_t kTotal = 5;
-
-template <class Case>
-requires requires(const Case& c) {
-    c.name;
-}
-void PrintTo(const Case& c, std::ostream* out) {
-    *out << c.name;
-}
 
 // The bytes of a regular file at the path, links not followed; none for anything else.
 std::optional<QByteArray> RegularBytes(const QString& path) {
@@ -62,7 +57,7 @@ mode_t KindAt(const QString& path) {
     return ModeAt(path) & S_IFMT;
 }
 
-class HighscoreTest : public AppDirTest {
+class HighscoreTest : public GameWindowTest {
 protected:
     HighscoreTest() : home_(qgetenv("HOME")), stateHome_(qgetenv("XDG_STATE_HOME")) {
         qputenv("HOME", QFile::encodeName(playerHome_.path()));
@@ -148,7 +143,6 @@ protected:
         EXPECT_TRUE(WidgetOf(form)->isVisible());
     }
 
-    FrmMain form;
     ShowCounter shows;
     QByteArray errors;
     QTemporaryDir playerHome_, elsewhere_, state_;

@@ -1,12 +1,12 @@
 // Pictures made to mislead the loader: each one that the loader accepts shows only pixels
 // from the file, whatever the heap held before.
-#include "app/frmMain.h"
 #include "app/game.h"
 #include "picture/picture.h"
 #include "platform/bmpcheck.h"
 #include "platform/gdi.h"
 #include "platform/toolkit.h"
 #include "probe/run_probe.h"
+#include "support/game_window.h"
 #include "support/testkit.h"
 
 #include <QDir>
@@ -21,6 +21,8 @@
 #include <vector>
 
 namespace {
+
+using ::PrintTo;
 
 constexpr int kSide = 240;
 constexpr std::uint32_t kRle8 = 1;
@@ -111,10 +113,6 @@ struct Hostile {
     QByteArray bytes;
 };
 
-void PrintTo(const Hostile& file, std::ostream* out) {
-    *out << file.name;
-}
-
 std::vector<Hostile> HostileFiles() {
     std::vector<Hostile> files;
     for (const int bits : {8, 4}) {
@@ -168,10 +166,7 @@ bool LoaderAccepts(const std::string& path) {
     return true;
 }
 
-class HostilePictureTest : public AppDirTest, public ::testing::WithParamInterface<Hostile> {
-protected:
-    FrmMain form;
-};
+class HostilePictureTest : public GameWindowTest, public ::testing::WithParamInterface<Hostile> {};
 
 TEST_P(HostilePictureTest, IsTheFatalReportAtStart) {
     WriteFile(FilePath("puzzle.bmp"), GetParam().bytes);
@@ -191,10 +186,7 @@ TEST_P(HostilePictureTest, IsTheFatalReportAtStart) {
 INSTANTIATE_TEST_SUITE_P(Bmp, HostilePictureTest, ::testing::ValuesIn(HostileTable()),
                          [](const auto& info) { return info.param.name; });
 
-class AcceptedPictureTest : public AppDirTest {
-protected:
-    FrmMain form;
-};
+class AcceptedPictureTest : public GameWindowTest {};
 
 TEST_F(AcceptedPictureTest, CompleteRunLengthStreamsLoadPixelExact) {
     const QImage expected = ExpectedPicture();
@@ -280,10 +272,6 @@ struct EdgeCase {
     const char* name;
     Edge (*make)();
 };
-
-void PrintTo(const EdgeCase& c, std::ostream* out) {
-    *out << c.name;
-}
 
 class EdgePictureTest : public AppDirTest, public ::testing::WithParamInterface<EdgeCase> {};
 

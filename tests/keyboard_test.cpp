@@ -3,10 +3,11 @@
 #include "app/frmMain.h"
 #include "app/game.h"
 #include "board/tiles.h"
-#include "board_support.h"
 #include "platform/inputdialog.h"
 #include "platform/qtaccess.h"
 #include "platform/toolkit.h"
+#include "support/board_support.h"
+#include "support/game_window.h"
 #include "support/solver.h"
 #include "support/testkit.h"
 
@@ -27,6 +28,8 @@
 #include <vector>
 
 namespace {
+
+using ::PrintTo;
 
 void ExchangeCells(int a, int b) {
     std::swap(Tiles[a].X, Tiles[b].X);
@@ -83,16 +86,7 @@ std::vector<Qt::Key> SolveByArrows() {
     return arrows;
 }
 
-// Parameters of the tables below print as their names.
-template <class Case>
-requires requires(const Case& c) {
-    c.name;
-}
-void PrintTo(const Case& c, std::ostream* out) {
-    *out << c.name;
-}
-
-class KeyboardTest : public AppDirTest {
+class KeyboardTest : public GameWindowTest {
 protected:
     KeyboardTest() { WriteBmp(FilePath("puzzle.bmp"), NinePiecePicture()); }
 

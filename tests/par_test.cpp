@@ -2,10 +2,11 @@
 #include "app/game.h"
 #include "board/par.h"
 #include "board/tiles.h"
-#include "board_support.h"
 #include "platform/inputdialog.h"
 #include "platform/qtaccess.h"
 #include "platform/toolkit.h"
+#include "support/board_support.h"
+#include "support/game_window.h"
 #include "support/solver.h"
 #include "support/testkit.h"
 
@@ -29,14 +30,7 @@
 
 namespace {
 
-// Parameters of the tables below print as their names.
-template <class Case>
-requires requires(const Case& c) {
-    c.name;
-}
-void PrintTo(const Case& c, std::ostream* out) {
-    *out << c.name;
-}
+using ::PrintTo;
 
 // The home layout with the two entries' cells exchanged.
 std::vector<TileRec> HomeExchanging(int a, int b) {
@@ -125,7 +119,7 @@ TEST(ParTest, AgreesWithTheSolverOnBoardsOfEveryKind) {
 }
 
 // The game on a picture of its own, dealt by a generator of the test's seed.
-class ParWindowTest : public AppDirTest, public ::testing::WithParamInterface<unsigned> {
+class ParWindowTest : public GameWindowTest, public ::testing::WithParamInterface<unsigned> {
 protected:
     ParWindowTest() {
         WriteBmp(FilePath("puzzle.bmp"), NinePiecePicture());

@@ -4,11 +4,12 @@
 #include "app/frmMain.h"
 #include "app/game.h"
 #include "board/tiles.h"
-#include "board_support.h"
 #include "platform/gdi.h"
 #include "platform/inputdialog.h"
 #include "platform/qtaccess.h"
 #include "platform/toolkit.h"
+#include "support/board_support.h"
+#include "support/game_window.h"
 #include "support/solver.h"
 #include "support/testkit.h"
 
@@ -33,7 +34,7 @@ constexpr int kSteeredGames = kNewGames / kSteerEvery;
 // More slides than any board needs, so that no steered win can beat the quick one.
 constexpr int kLongestSolution = 31;
 
-class SoakTest : public AppDirTest {
+class SoakTest : public GameWindowTest {
 protected:
     void PressCell(int cell) {
         QTest::mouseClick(

@@ -2,6 +2,7 @@
 #include "board/tiles.h"
 #include "platform/qtaccess.h"
 #include "platform/toolkit.h"
+#include "support/game_window.h"
 #include "support/testkit.h"
 
 #include <QApplication>
@@ -25,7 +26,7 @@ int Pixels(float twips) {
 }
 
 // The game's window as the program starts it, with the bundled picture beside it.
-class WindowTest : public AppDirTest {
+class WindowTest : public GameWindowTest {
 protected:
     WindowTest() {
         EXPECT_TRUE(QFile::copy(PLAQUOR_DEFAULT_PICTURE, FilePath("puzzle.bmp")));

@@ -1,5 +1,7 @@
 #include "solver.h"
 
+#include "board_support.h"
+
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -7,7 +9,6 @@
 
 namespace {
 
-constexpr int kCell = 80;
 constexpr int kStates = 362880; // 9!
 constexpr std::uint8_t kUnreached = 0xFF;
 
@@ -23,17 +24,6 @@ int Rank(const Cells& cells) {
         used |= bit;
     }
     return rank;
-}
-
-// The cells that share an edge with the cell.
-std::vector<int> Neighbours(int cell) {
-    std::vector<int> found;
-    const int column = cell / 3, row = cell % 3;
-    for (const int to : {cell - 3, cell + 3, cell - 1, cell + 1}) {
-        if (to >= 0 && to <= 8 && (to / 3 == column || to % 3 == row))
-            found.push_back(to);
-    }
-    return found;
 }
 
 // Slides from home of every board with the given gap entry, and a board that the search reached
@@ -64,7 +54,8 @@ const Reach& ReachFromHome(int gap) {
     queue.push_back({home, gap, 0});
     for (std::size_t head = 0; head < queue.size(); ++head) {
         const auto [cells, at, slides] = queue[head];
-        for (const int to : Neighbours(at)) {
+        for (const Cell next : Neighbours(CellAt(at))) {
+            const int to = IndexOf(next);
             Cells slid = cells;
             std::swap(slid[at], slid[to]);
             std::uint8_t& seen = distance[Rank(slid)];
@@ -129,7 +120,8 @@ std::optional<std::vector<int>> SolvingPresses(const std::vector<TileRec>& tiles
     std::vector<int> presses;
     // Each step presses a neighbour of the gap whose slide comes one nearer home.
     while (left > 0) {
-        for (const int to : Neighbours(position.gapCell)) {
+        for (const Cell next : Neighbours(CellAt(position.gapCell))) {
+            const int to = IndexOf(next);
             Cells slid = position.cells;
             std::swap(slid[position.gapCell], slid[to]);
             if (distance[Rank(slid)] == left - 1) {

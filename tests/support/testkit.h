@@ -3,6 +3,7 @@
 #pragma once
 
 #include "support/bmpfile.h"
+#include "support/table_row.h"
 
 #include <QByteArray>
 #include <QEvent>

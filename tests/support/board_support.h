@@ -1,5 +1,6 @@
-// Board fixtures shared by the tests: a board laid out at home, and the cells of entries,
-// derived from the geometry alone (3 x 3 cells of 80 pixels, index = 3 * column + row).
+// Board fixtures shared by the tests: a board laid out at home, the cells of entries on the
+// test's own geometry (3 x 3 cells of 80 pixels, index = 3 * column + row), and boards a slide
+// away; the gap is the game's FindBlank.
 #pragma once
 
 #include "board/tiles.h"
@@ -28,6 +29,10 @@ struct Cell {
 // Home cell index (3 * column + row) of the cell.
 inline int IndexOf(Cell cell) {
     return 3 * cell.column + cell.row;
+}
+
+inline Cell CellAt(int index) {
+    return {index / 3, index % 3};
 }
 
 // Every piece at home, the gap being entry 0, as a new game starts before it is shuffled.
