@@ -364,21 +364,13 @@ protected:
         QTest::mouseClick(platform::WidgetOf(form.cmdNewGame), Qt::LeftButton);
     }
 
-    // Every piece but the gap shows, at its centre, the colour of its home in picture.
+    // The window shows the board drawn from picture.
     void ExpectBoardOf(const QImage& picture) {
         ASSERT_FALSE(platform::HasEnded());
         ASSERT_EQ(Tiles.size(), 9u);
-        const QImage shown = platform::WidgetOf(form)->grab().toImage();
-        const std::int16_t gap = FindBlank();
-        for (std::int16_t i = 0; i < 9; ++i) {
-            if (i == gap)
-                continue;
-            const QColor seen = shown.pixelColor(Tiles[i].X + 40, Tiles[i].Y + 40);
-            const QColor home = picture.pixelColor(80 * (i / 3) + 40, 80 * (i % 3) + 40);
-            EXPECT_NEAR(seen.red(), home.red(), 3) << "piece " << i;
-            EXPECT_NEAR(seen.green(), home.green(), 3) << "piece " << i;
-            EXPECT_NEAR(seen.blue(), home.blue(), 3) << "piece " << i;
-        }
+        EXPECT_EQ(WrongPixelsPerCell(platform::WidgetOf(form)->grab().toImage(),
+                                     ExpectedBoard(picture, form.shpBlackTile.BackColor(), false)),
+                  std::vector<int>(9, 0));
     }
 
     // Browses to chosen in the box, notes what the box shows then, and presses Enter where

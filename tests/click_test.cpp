@@ -266,8 +266,9 @@ TEST_F(ClickTest, IsBlankOnlyForTheGap) {
     ScrambledBoardWithGapAt(1, 1);
     const std::int16_t offBoard = -1;
     EXPECT_EQ(IsBlank(offBoard), platform::kFalse);
+    const std::int16_t gap = EntryAt({1, 1});
     for (std::int16_t i = 0; i < 9; ++i)
-        EXPECT_EQ(IsBlank(i), Tiles[i].Number == 0 ? platform::kTrue : platform::kFalse) << i;
+        EXPECT_EQ(IsBlank(i), i == gap ? platform::kTrue : platform::kFalse) << i;
 }
 
 TEST_F(ClickTest, LookupThatFindsNoEntryIsAFatalError) {

@@ -102,8 +102,6 @@ protected:
             seen.tiles.push_back({tile.X, tile.Y, tile.Number});
         return seen;
     }
-
-    FrmMain form;
 };
 
 struct Started {

@@ -27,8 +27,6 @@ namespace {
 
 using ::PrintTo;
 
-// Cell borders are left out of pixel comparisons: shapes draw their outline there.
-constexpr int kInset = 3;
 const QByteArray kTail = "tail";
 const std::string kNewGamePrompt = "Type in the path for the picture you want to use:\n"
                                    "(Press enter to use default)\n\n"
@@ -98,25 +96,12 @@ protected:
             EXPECT_NEAR(seen.blue(), piece.blue(), 2) << "piece " << n;
         }
     }
-    // Each cell shows the home piece of the entry standing there; the gap's cell shows the
-    // cover unless the whole picture is out.
+    // The window shows the board drawn from picture, the gap's cell covered unless the whole
+    // picture is out.
     void ExpectBoardShown(const QImage& picture, bool whole) {
-        const QImage shown = platform::WidgetOf(form)->grab().toImage();
-        const QImage source = picture.convertToFormat(QImage::Format_RGB32);
-        const std::int16_t gap = FindBlank();
-        for (std::int16_t i = 0; i < 9; ++i) {
-            int wrong = 0;
-            for (int dy = kInset; dy < kCell - kInset; ++dy) {
-                for (int dx = kInset; dx < kCell - kInset; ++dx) {
-                    const QRgb expected =
-                        i == gap && !whole
-                            ? form.shpBlackTile.BackColor()
-                            : source.pixel(kCell * (i / 3) + dx, kCell * (i % 3) + dy) & 0xffffff;
-                    wrong += (shown.pixel(Tiles[i].X + dx, Tiles[i].Y + dy) & 0xffffff) != expected;
-                }
-            }
-            EXPECT_EQ(wrong, 0) << "entry " << i;
-        }
+        EXPECT_EQ(WrongPixelsPerCell(platform::WidgetOf(form)->grab().toImage(),
+                                     ExpectedBoard(picture, form.shpBlackTile.BackColor(), whole)),
+                  std::vector<int>(9, 0));
     }
     void ExpectCoverOnGap() {
         EXPECT_TRUE(form.shpBlackTile.Visible());
@@ -133,8 +118,6 @@ protected:
         EXPECT_EQ(frmMain, nullptr);
         EXPECT_FALSE(platform::WidgetOf(form)->isVisible());
     }
-
-    FrmMain form;
 };
 
 struct StartUpCase {

@@ -49,10 +49,6 @@ void LayBoardWithGapAt(Cell gap) {
     ExchangeCells(others[0], others[1]);
 }
 
-std::string Label(std::int32_t moves, std::int32_t best) {
-    return "# moves: " + std::to_string(moves) + "\r\nHighscore: " + std::to_string(best);
-}
-
 // Where the piece beside the gap comes from for each arrow: the arrow names the way it moves.
 Cell SourceOf(Qt::Key arrow, Cell gap) {
     switch (arrow) {
@@ -119,8 +115,6 @@ protected:
         EXPECT_EQ(MoveCount, 0);
         EXPECT_EQ(form.lblMoves.Caption(), label);
     }
-
-    FrmMain form;
 };
 
 struct ArrowCase {
@@ -149,7 +143,7 @@ TEST_P(ArrowTest, SlidesThePieceThatMovesThatWayIntoTheGap) {
     EXPECT_EQ(CellOf(piece), c.gap);
     EXPECT_EQ(GapCell(), *c.slides);
     EXPECT_EQ(MoveCount, 1);
-    EXPECT_EQ(form.lblMoves.Caption(), Label(1, 0));
+    EXPECT_EQ(form.lblMoves.Caption(), "# moves: 1\r\nHighscore: 0");
     EXPECT_EQ(form.shpBlackTile.Left(), static_cast<float>(c.slides->column * kCell * 15));
     EXPECT_EQ(form.shpBlackTile.Top(), static_cast<float>(c.slides->row * kCell * 15));
 }
@@ -226,12 +220,13 @@ TEST_F(KeyboardTest, AWholeGameWonByArrowsEndsAsAMouseWinDoes) {
 
     EXPECT_EQ(text, "Woohoo!! You did it!");
     EXPECT_EQ(title, "Plaquor");
-    EXPECT_EQ(labelDuringBox, Label(total - 1, 0));
+    EXPECT_EQ(labelDuringBox, "# moves: " + std::to_string(total - 1) + "\r\nHighscore: 0");
     EXPECT_TRUE(Solved);
     EXPECT_TRUE(IsSolved());
     EXPECT_EQ(MoveCount, total);
     EXPECT_EQ(StoredBest(), total);
-    EXPECT_EQ(form.lblMoves.Caption(), Label(total, total));
+    EXPECT_EQ(form.lblMoves.Caption(),
+              "# moves: " + std::to_string(total) + "\r\nHighscore: " + std::to_string(total));
     EXPECT_FALSE(form.shpBlackTile.Visible());
     EXPECT_EQ(form.cmdHint.Caption(), "Hide thumbnail");
 }
@@ -363,7 +358,7 @@ TEST_F(KeyboardTest, EachAutoRepeatOfAHeldArrowIsAMove) {
 
     EXPECT_EQ(GapCell(), (Cell{2, 1}));
     EXPECT_EQ(MoveCount, 2);
-    EXPECT_EQ(form.lblMoves.Caption(), Label(2, 0));
+    EXPECT_EQ(form.lblMoves.Caption(), "# moves: 2\r\nHighscore: 0");
 }
 
 TEST_F(KeyboardTest, CtrlNDoesWhatNewGameDoes) {

@@ -165,8 +165,6 @@ protected:
             Press({HomeColumn(cell), HomeRow(cell)});
         ASSERT_TRUE(Solved);
     }
-
-    FrmMain form;
 };
 
 std::string CanBeWon(int slides) {

@@ -164,23 +164,6 @@ protected:
     FrmMain form_;
 };
 
-// Every cell shows the home piece of the entry standing there; the gap of an unsolved board
-// shows the cover instead.
-QImage ExpectedBoard(const QImage& picture, QRgb cover) {
-    QImage expected(240, 240, QImage::Format_RGB32);
-    QPainter painter(&expected);
-    for (std::size_t n = 0; n < Tiles.size(); ++n) {
-        const TileRec& t = Tiles[n];
-        const QRect cell(t.X, t.Y, t.Width, t.Height);
-        if (t.Number == 0 && !Solved)
-            painter.fillRect(cell, QColor(cover));
-        else
-            painter.drawImage(cell.topLeft(), picture,
-                              QRect(HomeTiles[n].X, HomeTiles[n].Y, t.Width, t.Height));
-    }
-    return expected;
-}
-
 TEST_F(DrawnBoardTest, DrawBoardShowsEveryPieceAtItsCurrentCell) {
     const struct {
         const char* name;
@@ -221,16 +204,8 @@ TEST_F(DrawnBoardTest, DrawBoardShowsEveryPieceAtItsCurrentCell) {
         const TileRec& gap = Tiles[FindBlank()];
         EXPECT_EQ(form_.shpBlackTile.Left(), static_cast<float>(gap.X * 15));
         EXPECT_EQ(form_.shpBlackTile.Top(), static_cast<float>(gap.Y * 15));
-        const QImage expected = ExpectedBoard(picture, cover);
-        int wrong = 0;
-        for (int cell = 0; cell < 9; ++cell) {
-            // Outlines of the frame and the cover lie on cell edges; the interiors are exact.
-            for (int y = 80 * (cell % 3) + 2; y < 80 * (cell % 3) + 78; ++y) {
-                for (int x = 80 * (cell / 3) + 2; x < 80 * (cell / 3) + 78; ++x)
-                    wrong += Rgb(shown, x, y) != Rgb(expected, x, y);
-            }
-        }
-        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(WrongPixelsPerCell(shown, ExpectedBoard(picture, cover, Solved)),
+                  std::vector<int>(9, 0));
     }
 }
 

@@ -60,8 +60,6 @@ protected:
             PressCell(cell);
         ASSERT_TRUE(Solved);
     }
-
-    FrmMain form;
 };
 
 } // namespace

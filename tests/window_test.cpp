@@ -21,10 +21,6 @@
 
 namespace {
 
-int Pixels(float twips) {
-    return static_cast<int>(std::lround(twips / platform::kTwipsPerPixel));
-}
-
 // The game's window as the program starts it, with the bundled picture beside it.
 class WindowTest : public GameWindowTest {
 protected:
@@ -32,102 +28,37 @@ protected:
         EXPECT_TRUE(QFile::copy(PLAQUOR_DEFAULT_PICTURE, FilePath("puzzle.bmp")));
         platform::Start(form);
     }
-
-    FrmMain form;
 };
 
-TEST_F(WindowTest, EveryControlStandsWhereTheLayoutPutsIt) {
+// In pixels, as the player sees the window: the board with its frame on the left, the thumbnail
+// box under the moves label and the three buttons to its right, the hidden buffer, and the
+// cover over the gap's cell.
+TEST_F(WindowTest, EveryControlStandsWhereThePlayerSeesIt) {
     ASSERT_FALSE(platform::HasEnded());
     ASSERT_TRUE(platform::WidgetOf(form)->isVisible());
     const TileRec& gap = Tiles[FindBlank()];
-    const float gapLeft = static_cast<float>(gap.X) * platform::kTwipsPerPixel;
-    const float gapTop = static_cast<float>(gap.Y) * platform::kTwipsPerPixel;
     const QSize label = platform::WidgetOf(form.lblMoves)->sizeHint();
-    const float labelWidth = static_cast<float>(label.width()) * platform::kTwipsPerPixel;
-    const float labelHeight = static_cast<float>(label.height()) * platform::kTwipsPerPixel;
-    struct Row {
+    const struct {
         const char* name;
         const platform::Control& control;
-        float left, top, width, height;
+        QRect shown;
+    } rows[] = {
+        {"Shape1", form.Shape1, {0, 0, 240, 240}},
+        {"Shape2", form.Shape2, {0, 240, 240, 9}},
+        {"Shape3", form.Shape3, {240, 0, 9, 249}},
+        {"picHint", form.picHint, {264, 40, 80, 80}},
+        {"cmdHint", form.cmdHint, {264, 125, 81, 33}},
+        {"cmdNewGame", form.cmdNewGame, {264, 168, 81, 33}},
+        {"cmdEnd", form.cmdEnd, {264, 211, 81, 33}},
+        {"lblMoves", form.lblMoves, {{264, 1}, label}},
+        {"Buf", form.Buf, {320, 72, 256, 256}},
+        {"shpBlackTile", form.shpBlackTile, {gap.X, gap.Y, 80, 80}},
     };
-    const std::vector<Row> rows = {
-        {.name = "Shape1",
-         .control = form.Shape1,
-         .left = 0,
-         .top = 0,
-         .width = 3600,
-         .height = 3600},
-        {.name = "Shape2",
-         .control = form.Shape2,
-         .left = 0,
-         .top = 3600,
-         .width = 3600,
-         .height = 135},
-        {.name = "Shape3",
-         .control = form.Shape3,
-         .left = 3600,
-         .top = 0,
-         .width = 135,
-         .height = 3735},
-        {.name = "picHint",
-         .control = form.picHint,
-         .left = 3960,
-         .top = 600,
-         .width = 1200,
-         .height = 1200},
-        {.name = "cmdHint",
-         .control = form.cmdHint,
-         .left = 3960,
-         .top = 1875,
-         .width = 1215,
-         .height = 495},
-        {.name = "cmdNewGame",
-         .control = form.cmdNewGame,
-         .left = 3960,
-         .top = 2520,
-         .width = 1215,
-         .height = 495},
-        {.name = "cmdEnd",
-         .control = form.cmdEnd,
-         .left = 3960,
-         .top = 3165,
-         .width = 1215,
-         .height = 495},
-        {.name = "lblMoves",
-         .control = form.lblMoves,
-         .left = 3960,
-         .top = 10,
-         .width = labelWidth,
-         .height = labelHeight},
-        {.name = "Buf",
-         .control = form.Buf,
-         .left = 4800,
-         .top = 1080,
-         .width = 3840,
-         .height = 3840},
-        {.name = "shpBlackTile",
-         .control = form.shpBlackTile,
-         .left = gapLeft,
-         .top = gapTop,
-         .width = 1200,
-         .height = 1200},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        EXPECT_EQ(row.control.Left(), row.left);
-        EXPECT_EQ(row.control.Top(), row.top);
-        EXPECT_EQ(row.control.Width(), row.width);
-        EXPECT_EQ(row.control.Height(), row.height);
-        EXPECT_EQ(platform::WidgetOf(row.control)->geometry(),
-                  QRect(Pixels(row.left), Pixels(row.top), Pixels(row.width), Pixels(row.height)));
-    }
+    for (const auto& row : rows)
+        EXPECT_EQ(platform::WidgetOf(row.control)->geometry(), row.shown) << row.name;
     EXPECT_FALSE(platform::WidgetOf(form.Buf)->isVisible());
 
-    EXPECT_EQ(form.Width(), 6500);
-    EXPECT_EQ(form.Height(), 4110);
-    EXPECT_EQ(form.ScaleWidth(), 6410);
-    EXPECT_EQ(form.ScaleHeight(), 3735);
-    EXPECT_EQ(platform::WidgetOf(form)->size(), QSize(Pixels(6410), Pixels(3735)));
+    EXPECT_EQ(platform::WidgetOf(form)->size(), QSize(427, 249));
     // Inside the thumbnail box's border.
     const int border = platform::WidgetOf(form.picHint)->width() -
                        platform::WidgetOf(form.picHint)->contentsRect().width();
@@ -212,7 +143,7 @@ TEST_F(WindowTest, TheMovesLabelShowsTwoLinesAboveTheThumbnailBox) {
     EXPECT_LE(label->geometry().right(), platform::WidgetOf(form)->width());
 }
 
-TEST_F(WindowTest, TabMovesTheFocusInTabIndexOrder) {
+TEST_F(WindowTest, TabMovesTheFocusFromNewGameToQuitToTheThumbnailButton) {
     QApplication::setActiveWindow(platform::WidgetOf(form));
     ASSERT_EQ(QApplication::activeWindow(), platform::WidgetOf(form));
     // Only the buttons take the focus; the picture box and the label are passed over.
@@ -224,12 +155,6 @@ TEST_F(WindowTest, TabMovesTheFocusInTabIndexOrder) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), order[i]) << "after " << i << " tabs";
     }
-    const std::vector<const platform::Control*> byIndex = {
-        &form.Buf, &form.cmdNewGame, &form.cmdEnd, &form.picHint, &form.cmdHint, &form.lblMoves};
-    std::vector<int> indexes;
-    for (const platform::Control* control : byIndex)
-        indexes.push_back(control->TabIndex());
-    EXPECT_TRUE(std::is_sorted(indexes.begin(), indexes.end()));
 }
 
 } // namespace

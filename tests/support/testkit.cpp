@@ -1,5 +1,6 @@
 #include "testkit.h"
 
+#include "board/tiles.h"
 #include "platform/gdi.h"
 #include "platform/surface.h"
 #include "platform/toolkit.h"
@@ -94,6 +95,34 @@ std::vector<int> PiecesShown(const QImage& window, const QImage& picture, int to
         cells.push_back(shown);
     }
     return cells;
+}
+
+QImage ExpectedBoard(const QImage& picture, QRgb cover, bool whole) {
+    QImage expected(240, 240, QImage::Format_RGB32);
+    QPainter painter(&expected);
+    for (std::size_t n = 0; n < Tiles.size(); ++n) {
+        const TileRec& t = Tiles[n];
+        const QRect cell(t.X, t.Y, t.Width, t.Height);
+        if (t.Number == 0 && !whole)
+            painter.fillRect(cell, QColor(cover));
+        else
+            painter.drawImage(cell.topLeft(), picture,
+                              QRect(HomeTiles[n].X, HomeTiles[n].Y, t.Width, t.Height));
+    }
+    return expected;
+}
+
+std::vector<int> WrongPixelsPerCell(const QImage& shown, const QImage& expected) {
+    constexpr int kEdge = 3;
+    std::vector<int> wrong(9, 0);
+    for (int cell = 0; cell < 9; ++cell) {
+        const int left = 80 * (cell / 3), top = 80 * (cell % 3);
+        for (int y = top + kEdge; y < top + 80 - kEdge; ++y) {
+            for (int x = left + kEdge; x < left + 80 - kEdge; ++x)
+                wrong[cell] += (shown.pixel(x, y) & RGB_MASK) != (expected.pixel(x, y) & RGB_MASK);
+        }
+    }
+    return wrong;
 }
 
 bool IsShuffledBoard(std::vector<int> cells) {

@@ -117,6 +117,12 @@ QImage ReadBack(std::int32_t dc, QSize size);
 inline constexpr int kGapShown = -1;
 inline constexpr int kNoPiece = -2;
 std::vector<int> PiecesShown(const QImage& window, const QImage& picture, int tolerance = 3);
+// The board as the window shows it: the home piece of picture of every entry of Tiles at the
+// entry's cell, and the gap's cell in cover unless the picture is whole. 240 x 240.
+QImage ExpectedBoard(const QImage& picture, QRgb cover, bool whole);
+// The pixels of each cell (3 * column + row) that differ between two boards, leaving out the
+// three pixels along the cell's edges, where the frame and the cover's outline lie.
+std::vector<int> WrongPixelsPerCell(const QImage& shown, const QImage& expected);
 // Whether cells, as PiecesShown gives them, hold the gap once and eight pieces each once.
 bool IsShuffledBoard(std::vector<int> cells);
 
