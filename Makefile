@@ -67,7 +67,8 @@ deb:
 	bash scripts/build-deb.sh build-deb
 	lintian --fail-on error,warning build-deb/*.deb
 
-# Per user by default. `cmake --install build --prefix P` does the same as `make install`.
+# Per user by default, where the best score is kept beside the program; a player who cannot
+# write there keeps one of their own. `cmake --install build --prefix P` does the same.
 # PREFIX and DESTDIR reach the scripts through the environment, exactly as given: make does
 # not expand them and no shell reads them as text.
 ifeq ($(origin PREFIX),undefined)

@@ -79,6 +79,15 @@ inline std::vector<TileRec> AfterSlide(Cell cell) {
     return board;
 }
 
+// Lays every piece home, then slides a neighbour of the gap into it; returns the cell whose
+// press completes the picture.
+inline Cell OneSlideFromHome() {
+    Tiles = HomeTiles;
+    const std::int16_t piece = EntryAt(Neighbours(GapCell()).front());
+    MoveTile(piece);
+    return CellOf(piece);
+}
+
 // Every entry of the board stands at its home cell.
 inline bool Solves(const std::vector<TileRec>& board) {
     for (std::size_t i = 0; i < board.size(); ++i) {

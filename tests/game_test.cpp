@@ -31,15 +31,6 @@ const std::string kNewGamePrompt = "Type in the path for the picture you want to
                                    "(Press enter to use default)\n\n"
                                    "Picture must be 240x240)";
 
-// Lays every piece home, then slides a neighbour of the gap into it; returns the cell whose
-// press completes the picture.
-Cell OneSlideFromHome() {
-    Tiles = HomeTiles;
-    const std::int16_t piece = EntryAt(Neighbours(GapCell()).front());
-    MoveTile(piece);
-    return CellOf(piece);
-}
-
 // Parameters of the tables below print as their names.
 template <class Case>
 requires requires(const Case& c) {
@@ -78,13 +69,7 @@ protected:
     // Presses the piece that completes the picture and closes the congratulation box; during
     // the box, inside runs.
     void Win(Cell cell, std::function<void(QMessageBox*)> inside = {}) {
-        AnswerModal([inside](QWidget* modal) {
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            ASSERT_NE(box, nullptr);
-            if (inside)
-                inside(box);
-            box->accept();
-        });
+        AcceptMessageBox(inside);
         Press(cell);
     }
     void ClickButton(platform::CommandButton& button) {

@@ -1,4 +1,6 @@
 #include "app/frmMain.h"
+#include "app/game.h"
+#include "board_support.h"
 #include "highscore/highscore.h"
 #include "platform/qtaccess.h"
 #include "platform/toolkit.h"
@@ -6,224 +8,208 @@
 
 #include <QByteArray>
 #include <QDir>
-#include <QDirIterator>
-#include <QEvent>
 #include <QFile>
-#include <QFileInfo>
-#include <QObject>
+#include <QMessageBox>
+#include <QTest>
 #include <QWidget>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <grp.h>
 #include <optional>
 #include <ostream>
 #include <pwd.h>
+#include <string>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace platform;
 
 namespace {
 
-// What lies where hscore.txt belongs before the program starts.
-enum class Place {
-    Missing,
-    File,
-    ReadOnlyFile,
-    Directory,
-    MissingInUnwritableDir,
-};
+const QByteArray kTail("tail\xff\n", 6);
+// What a file elsewhere holds that a link beside the program points to.
+const QByteArray kElsewhere("root:x:0:0:root:/root:/bin/bash\n");
+// The total of every win below: lower than any best the tables store.
+constexpr std::int32_t kTotal = 5;
+
+template <class Case>
+requires requires(const Case& c) {
+    c.name;
+}
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// The bytes of a regular file at the path, links not followed; none for anything else.
+std::optional<QByteArray> RegularBytes(const QString& path) {
+    struct stat info {};
+    if (lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return ReadFile(path);
+}
+
+// The mode of what stands at the path, links not followed; 0 when nothing does.
+mode_t ModeAt(const QString& path) {
+    struct stat info {};
+    return lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode : 0;
+}
+mode_t KindAt(const QString& path) {
+    return ModeAt(path) & S_IFMT;
+}
 
 class HighscoreTest : public AppDirTest {
 protected:
+    HighscoreTest() : home_(qgetenv("HOME")), stateHome_(qgetenv("XDG_STATE_HOME")) {
+        qputenv("HOME", QFile::encodeName(playerHome_.path()));
+        qunsetenv("XDG_STATE_HOME");
+        // The player gets into these whoever it is; what it may write is set by each test.
+        for (const QTemporaryDir* dir : {&playerHome_, &elsewhere_, &state_})
+            chmod(QFile::encodeName(dir->path()).constData(), 0777);
+        WriteBmp(FilePath("puzzle.bmp"), NinePiecePicture());
+    }
+    ~HighscoreTest() override {
+        qputenv("HOME", home_);
+        if (stateHome_.isNull())
+            qunsetenv("XDG_STATE_HOME");
+        else
+            qputenv("XDG_STATE_HOME", stateHome_);
+    }
     void TearDown() override {
-        // Lets the temporary directory be removed whoever the process now runs as.
-        chmod(dir_.path().toLocal8Bit().constData(), 0700);
+        BackFromPlayer();
         frmMain = nullptr;
     }
 
     QString ScorePath() const { return FilePath("hscore.txt"); }
+    QString OwnFolder() const { return playerHome_.filePath(".local/state/plaquor"); }
+    QString Elsewhere(const QString& name) const { return elsewhere_.filePath(name); }
 
-    std::optional<QByteArray> ScoreBytes() const {
-        QFile file(ScorePath());
-        if (!file.open(QIODevice::ReadOnly))
-            return std::nullopt;
-        return file.readAll();
+    void SetFolderMode(mode_t mode) const {
+        ASSERT_EQ(chmod(QFile::encodeName(dir_.path()).constData(), mode), 0);
     }
 
-    void WriteScoreFile(const QByteArray& bytes) const { WriteFile(ScorePath(), bytes); }
-
-    // Lays out the application directory, then makes sure the current user really meets the
-    // permissions it was given: root ignores them, so a root process becomes nobody.
-    void Prepare(Place place, const QByteArray& bytes) {
-        WriteBmp(FilePath("puzzle.bmp"), NinePiecePicture());
-        const QByteArray dir = dir_.path().toLocal8Bit();
-        const QByteArray score = ScorePath().toLocal8Bit();
-        switch (place) {
-        case Place::Missing:
-            return;
-        case Place::File:
-            return WriteScoreFile(bytes);
-        case Place::Directory:
-            ASSERT_TRUE(QDir(dir_.path()).mkdir("hscore.txt"));
-            return;
-        case Place::ReadOnlyFile:
-            ASSERT_NO_FATAL_FAILURE(WriteScoreFile(bytes));
-            ASSERT_EQ(chmod(score.constData(), 0444), 0);
-            break;
-        case Place::MissingInUnwritableDir:
-            ASSERT_EQ(chmod(dir.constData(), 0555), 0);
-            break;
-        }
-        ASSERT_NO_FATAL_FAILURE(RunAsPlayer());
-        if (place == Place::ReadOnlyFile) {
-            ASSERT_EQ(access(score.constData(), R_OK), 0);
-            ASSERT_NE(access(score.constData(), W_OK), 0);
-        } else {
-            ASSERT_EQ(access(dir.constData(), R_OK | X_OK), 0);
-            ASSERT_NE(access(dir.constData(), W_OK), 0);
-        }
-    }
-
-    void RunAsPlayer() const {
+    // Root may write anything, so a test run as root goes on as nobody; it turns back into
+    // root at the end of the test, so that the files can be removed.
+    void BecomePlayer() {
         if (geteuid() != 0)
             return;
         const passwd* nobody = getpwnam("nobody");
         ASSERT_NE(nobody, nullptr);
-        const auto give = [nobody](const QString& path) {
-            ASSERT_EQ(chown(path.toLocal8Bit().constData(), nobody->pw_uid, nobody->pw_gid), 0)
-                << path.toStdString();
-        };
-        ASSERT_NO_FATAL_FAILURE(give(dir_.path()));
-        QDirIterator files(dir_.path(), QDir::AllEntries | QDir::NoDotAndDotDot);
-        while (files.hasNext())
-            ASSERT_NO_FATAL_FAILURE(give(files.next()));
+        groups_.resize(static_cast<std::size_t>(getgroups(0, nullptr)));
+        ASSERT_EQ(getgroups(static_cast<int>(groups_.size()), groups_.data()),
+                  static_cast<int>(groups_.size()));
         ASSERT_EQ(setgroups(0, nullptr), 0);
-        ASSERT_EQ(setgid(nobody->pw_gid), 0);
-        ASSERT_EQ(setuid(nobody->pw_uid), 0);
-        ASSERT_NE(geteuid(), 0u);
-        ASSERT_NE(getuid(), 0u);
+        ASSERT_EQ(setegid(nobody->pw_gid), 0);
+        ASSERT_EQ(seteuid(nobody->pw_uid), 0);
+        player_ = true;
     }
+    void BackFromPlayer() {
+        if (!player_)
+            return;
+        EXPECT_EQ(seteuid(0), 0);
+        EXPECT_EQ(setegid(0), 0);
+        EXPECT_EQ(setgroups(groups_.size(), groups_.data()), 0);
+        player_ = false;
+    }
+
+    // Starts the game, with what it writes to standard error in errors.
+    void StartUp() {
+        WidgetOf(form)->installEventFilter(&shows);
+        int ends[2];
+        ASSERT_EQ(pipe2(ends, O_NONBLOCK), 0);
+        const int saved = dup(STDERR_FILENO);
+        dup2(ends[1], STDERR_FILENO);
+        close(ends[1]);
+        frmMain = &form;
+        Start(form);
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+        char buffer[4096];
+        for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) > 0;)
+            errors.append(buffer, got);
+        close(ends[0]);
+    }
+    // Presses the piece that completes the picture with a total of kTotal and closes the
+    // congratulation; a message box after it is answered into after.
+    void Win(SeenBox* after = nullptr) {
+        const Cell cell = OneSlideFromHome();
+        MoveCount = kTotal - 1;
+        AcceptMessageBox([after](QMessageBox*) {
+            if (after)
+                AnswerMessageBox(after);
+        });
+        QTest::mouseClick(WidgetOf(form), Qt::LeftButton, {},
+                          QPoint(cell.column * kCell + kCell / 2, cell.row * kCell + kCell / 2));
+    }
+    // The game is on: not ended, and its window shown once.
+    void ExpectRunning() const {
+        EXPECT_FALSE(HasEnded());
+        EXPECT_EQ(shows.shows, 1);
+        EXPECT_TRUE(WidgetOf(form)->isVisible());
+    }
+
+    FrmMain form;
+    ShowCounter shows;
+    QByteArray errors;
+    QTemporaryDir playerHome_, elsewhere_, state_;
+
+private:
+    QByteArray home_, stateHome_;
+    std::vector<gid_t> groups_;
+    bool player_ = false;
 };
 
-struct StartCase {
+// Reading. Each file is the player's own to read and write, so it stays where it is.
+
+struct ReadCase {
     const char* name;
-    Place place;
-    QByteArray bytes;
-    // The value the start-up reads and the label it shows, or none when the start-up ends
-    // the program.
-    std::optional<std::int32_t> value;
+    std::optional<QByteArray> bytes; // none: no file
     const char* label;
 };
 
-void PrintTo(const StartCase& c, std::ostream* out) {
-    *out << c.name;
-}
+class HighscoreReadTest : public HighscoreTest, public ::testing::WithParamInterface<ReadCase> {};
 
-class HighscoreStartTest : public HighscoreTest, public ::testing::WithParamInterface<StartCase> {};
+TEST_P(HighscoreReadTest, StartUpShowsTheStoredBestAndWritesNothing) {
+    const ReadCase& c = GetParam();
+    if (c.bytes)
+        WriteFile(ScorePath(), *c.bytes);
 
-TEST_P(HighscoreStartTest, StartUpShowsTheStoredBest) {
-    const StartCase& c = GetParam();
-    ASSERT_NO_FATAL_FAILURE(Prepare(c.place, c.bytes));
-    const std::optional<QByteArray> before = ScoreBytes();
-    FrmMain form;
-    frmMain = &form;
-    ShowCounter counter;
-    platform::WidgetOf(form)->installEventFilter(&counter);
-    SeenBox report;
-    if (!c.value)
-        AnswerMessageBox(&report);
+    StartUp();
 
-    Start(form);
-
-    if (!c.value) {
-        EXPECT_TRUE(HasEnded());
-        EXPECT_NE(ExitStatus(), 0);
-        EXPECT_FALSE(report.text.isEmpty());
-        EXPECT_EQ(counter.shows, 0);
-        EXPECT_EQ(ScoreBytes(), before);
-        return;
-    }
-    ASSERT_FALSE(HasEnded());
+    ASSERT_NO_FATAL_FAILURE(ExpectRunning());
     EXPECT_EQ(form.lblMoves.Caption(), c.label);
-    EXPECT_EQ(GetHighscore(), *c.value);
-    // Reading writes nothing: a missing file is left empty, any other exactly as it was.
-    EXPECT_EQ(ScoreBytes(), before.value_or(QByteArray()));
+    EXPECT_EQ(RegularBytes(ScorePath()), c.bytes.value_or(QByteArray()));
+    EXPECT_EQ(KindAt(OwnFolder()), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, HighscoreStartTest,
-    ::testing::Values(StartCase{.name = "Missing",
-                                .place = Place::Missing,
-                                .bytes = {},
-                                .value = 0,
-                                .label = "# moves: 0\r\nHighscore: 0"},
-                      StartCase{.name = "Empty",
-                                .place = Place::File,
-                                .bytes = {},
-                                .value = 0,
-                                .label = "# moves: 0\r\nHighscore: 0"},
-                      StartCase{.name = "FourBytes",
-                                .place = Place::File,
-                                .bytes = QByteArray("\x07\x00\x00\x00", 4),
-                                .value = 7,
-                                .label = "# moves: 0\r\nHighscore: 7"},
-                      StartCase{.name = "LongerFile",
-                                .place = Place::File,
-                                .bytes = QByteArray("\x05\x01\x00\x00\xaa\xbb\xcc", 7),
-                                .value = 261,
-                                .label = "# moves: 0\r\nHighscore: 261"},
-                      StartCase{.name = "AllOnes",
-                                .place = Place::File,
-                                .bytes = QByteArray("\xff\xff\xff\xff", 4),
-                                .value = -1,
-                                .label = "# moves: 0\r\nHighscore: -1"},
-                      StartCase{.name = "OneByte",
-                                .place = Place::File,
-                                .bytes = QByteArray("\x2a", 1),
-                                .value = 0x2a,
-                                .label = "# moves: 0\r\nHighscore: 42"},
-                      StartCase{.name = "TwoBytes",
-                                .place = Place::File,
-                                .bytes = QByteArray("\x34\x12", 2),
-                                .value = 0x1234,
-                                .label = "# moves: 0\r\nHighscore: 4660"},
-                      StartCase{.name = "ThreeBytes",
-                                .place = Place::File,
-                                .bytes = QByteArray("\x56\x34\xf2", 3),
-                                .value = 0xf23456,
-                                .label = "# moves: 0\r\nHighscore: 15873110"},
-                      StartCase{.name = "ReadOnly",
-                                .place = Place::ReadOnlyFile,
-                                .bytes = QByteArray("\x09\x00\x00\x00", 4),
-                                .value = 9,
-                                .label = "# moves: 0\r\nHighscore: 9"},
-                      StartCase{.name = "Directory",
-                                .place = Place::Directory,
-                                .bytes = {},
-                                .value = std::nullopt,
-                                .label = nullptr},
-                      StartCase{.name = "MissingInUnwritableDir",
-                                .place = Place::MissingInUnwritableDir,
-                                .bytes = {},
-                                .value = std::nullopt,
-                                .label = nullptr}),
-    [](const ::testing::TestParamInfo<StartCase>& info) { return info.param.name; });
-
-TEST_F(HighscoreTest, AFifoInPlaceOfTheFileEndsTheProgramInsteadOfBlockingIt) {
-    WriteBmp(FilePath("puzzle.bmp"), NinePiecePicture());
-    ASSERT_EQ(mkfifo(ScorePath().toLocal8Bit().constData(), 0600), 0);
-    FrmMain form;
-    frmMain = &form;
-    SeenBox report;
-    AnswerMessageBox(&report);
-
-    Start(form);
-
-    EXPECT_TRUE(HasEnded());
-    EXPECT_NE(ExitStatus(), 0);
-    EXPECT_TRUE(report.text.contains("not a regular file")) << report.text.toStdString();
-    EXPECT_TRUE(QFileInfo(ScorePath()).exists());
-    EXPECT_FALSE(QFileInfo(ScorePath()).isFile());
-}
+    Files, HighscoreReadTest,
+    ::testing::Values(
+        ReadCase{.name = "Missing", .bytes = std::nullopt, .label = "# moves: 0\r\nHighscore: 0"},
+        ReadCase{.name = "Empty", .bytes = QByteArray(), .label = "# moves: 0\r\nHighscore: 0"},
+        ReadCase{.name = "FourBytes",
+                 .bytes = QByteArray("\x07\x00\x00\x00", 4),
+                 .label = "# moves: 0\r\nHighscore: 7"},
+        ReadCase{.name = "LongerFile",
+                 .bytes = QByteArray("\x05\x01\x00\x00\xaa\xbb\xcc", 7),
+                 .label = "# moves: 0\r\nHighscore: 261"},
+        ReadCase{.name = "AllOnes",
+                 .bytes = QByteArray("\xff\xff\xff\xff", 4),
+                 .label = "# moves: 0\r\nHighscore: -1"},
+        ReadCase{.name = "OneByte",
+                 .bytes = QByteArray("\x2a", 1),
+                 .label = "# moves: 0\r\nHighscore: 42"},
+        ReadCase{.name = "TwoBytes",
+                 .bytes = QByteArray("\x34\x12", 2),
+                 .label = "# moves: 0\r\nHighscore: 4660"},
+        ReadCase{.name = "ThreeBytes",
+                 .bytes = QByteArray("\x56\x34\xf2", 3),
+                 .label = "# moves: 0\r\nHighscore: 15873110"}),
+    [](const auto& info) { return info.param.name; });
 
 TEST_F(HighscoreTest, SaveWritesTheFirstFourBytesAndResetsTheLabel) {
     const struct {
@@ -254,40 +240,407 @@ TEST_F(HighscoreTest, SaveWritesTheFirstFourBytesAndResetsTheLabel) {
          .after = QByteArray("\x17\x00\x00\x00", 4),
          .label = "# moves: 0\r\nHighscore: 23"},
     };
-    FrmMain form;
     frmMain = &form;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(ScorePath());
         if (c.before) {
-            ASSERT_NO_FATAL_FAILURE(WriteScoreFile(*c.before));
+            ASSERT_NO_FATAL_FAILURE(WriteFile(ScorePath(), *c.before));
         }
         form.lblMoves.SetCaption("# moves: 12\r\nHighscore: 99");
 
         SaveHighscore(c.score);
 
-        EXPECT_EQ(ScoreBytes(), c.after);
+        EXPECT_EQ(ReadFile(ScorePath()), c.after);
         EXPECT_EQ(form.lblMoves.Caption(), c.label);
         EXPECT_EQ(GetHighscore(), c.score);
     }
 }
 
-TEST_F(HighscoreTest, SaveToAReadOnlyFileEndsTheProgram) {
-    const QByteArray stored("\x09\x00\x00\x00", 4);
-    ASSERT_NO_FATAL_FAILURE(Prepare(Place::ReadOnlyFile, stored));
-    FrmMain form;
-    frmMain = &form;
-    Start(form);
-    ASSERT_FALSE(HasEnded());
-    SeenBox report;
-    AnswerMessageBox(&report);
+// Where the best lives, for what stands at hscore.txt beside the program and in the player's
+// own place, and for the player's state folder.
 
-    Dispatch([] { SaveHighscore(3); });
+enum class Stands {
+    Nothing,
+    File,
+    ReadOnlyFile,
+    LinkToFile,
+    DanglingLink,
+    Fifo,
+    ReadOnlyFifo,
+    Folder,
+    DevNull
+};
+enum class StateHome { Unset, Absolute, Relative };
 
-    EXPECT_TRUE(HasEnded());
-    EXPECT_NE(ExitStatus(), 0);
-    EXPECT_FALSE(report.text.isEmpty());
-    EXPECT_EQ(ScoreBytes(), stored);
+struct PlaceCase {
+    const char* name;
+    Stands beside;
+    bool folderWritable;   // the program's folder, for the player
+    QByteArray bytes = {}; // of a file beside the program
+    Stands own = Stands::Nothing;
+    QByteArray ownBytes = {}; // of a file in the player's own place
+    StateHome stateHome = StateHome::Unset;
+    std::int32_t shown; // the best at start-up
+    // The bytes of a regular file after the win, beside the program and in the player's own
+    // place; none where no regular file stands.
+    std::optional<QByteArray> besideAfter;
+    std::optional<QByteArray> ownAfter;
+    bool kept = true; // false: there is no place for a best
+};
+
+class HighscorePlaceTest : public HighscoreTest, public ::testing::WithParamInterface<PlaceCase> {
+protected:
+    QString OwnPlace() const {
+        switch (GetParam().stateHome) {
+        case StateHome::Absolute:
+            return state_.filePath("plaquor");
+        case StateHome::Relative:
+        case StateHome::Unset:
+            break;
+        }
+        return OwnFolder();
+    }
+
+    void Put(Stands what, const QString& path, const QByteArray& bytes) const {
+        const QByteArray name = QFile::encodeName(path);
+        switch (what) {
+        case Stands::Nothing:
+            return;
+        case Stands::File:
+            ASSERT_NO_FATAL_FAILURE(WriteFile(path, bytes));
+            ASSERT_EQ(chmod(name.constData(), 0666), 0);
+            return;
+        case Stands::ReadOnlyFile:
+            ASSERT_NO_FATAL_FAILURE(WriteFile(path, bytes));
+            ASSERT_EQ(chmod(name.constData(), 0444), 0);
+            return;
+        case Stands::LinkToFile:
+            ASSERT_EQ(symlink(QFile::encodeName(Elsewhere("target")).constData(), name.constData()),
+                      0);
+            return;
+        case Stands::DanglingLink:
+            ASSERT_EQ(
+                symlink(QFile::encodeName(Elsewhere("missing")).constData(), name.constData()), 0);
+            return;
+        // Open to the player whatever the umask, so that only their kind keeps them unused.
+        case Stands::Fifo:
+            ASSERT_EQ(mkfifo(name.constData(), 0666), 0);
+            ASSERT_EQ(chmod(name.constData(), 0666), 0);
+            return;
+        // Opened for reading only, which would wait for a writer.
+        case Stands::ReadOnlyFifo:
+            ASSERT_EQ(mkfifo(name.constData(), 0444), 0);
+            return;
+        case Stands::Folder:
+            ASSERT_EQ(mkdir(name.constData(), 0777), 0);
+            ASSERT_EQ(chmod(name.constData(), 0777), 0);
+            return;
+        case Stands::DevNull:
+            ASSERT_EQ(symlink("/dev/null", name.constData()), 0);
+            return;
+        }
+    }
+};
+
+TEST_P(HighscorePlaceTest, TheGameStartsAndAWinStoresTheBestInTheRightFile) {
+    const PlaceCase& c = GetParam();
+    // A file a link points to, writable by the player, so that a write through the link would
+    // land in it.
+    ASSERT_NO_FATAL_FAILURE(WriteFile(Elsewhere("target"), kElsewhere));
+    ASSERT_EQ(chmod(QFile::encodeName(Elsewhere("target")).constData(), 0666), 0);
+    ASSERT_NO_FATAL_FAILURE(Put(c.beside, ScorePath(), c.bytes));
+    ASSERT_NO_FATAL_FAILURE(SetFolderMode(c.folderWritable ? 0777 : 0555));
+    ASSERT_NO_FATAL_FAILURE(BecomePlayer());
+    if (c.stateHome == StateHome::Absolute)
+        qputenv("XDG_STATE_HOME", QFile::encodeName(state_.path()));
+    if (c.stateHome == StateHome::Relative)
+        qputenv("XDG_STATE_HOME", "state");
+    const QString own = OwnPlace() + "/hscore.txt";
+    if (c.own != Stands::Nothing) {
+        ASSERT_TRUE(QDir().mkpath(OwnPlace()));
+        ASSERT_NO_FATAL_FAILURE(Put(c.own, own, c.ownBytes));
+    }
+    const mode_t besideKind = KindAt(ScorePath());
+    const mode_t ownKind = KindAt(own);
+
+    StartUp();
+
+    ASSERT_NO_FATAL_FAILURE(ExpectRunning());
+    EXPECT_EQ(form.lblMoves.Caption(), "# moves: 0\r\nHighscore: " + std::to_string(c.shown));
+    // One line names the player's file when there is no place for a best, and none otherwise.
+    EXPECT_EQ(errors.count(QFile::encodeName(own)), c.kept ? 0 : 1) << errors.toStdString();
+    EXPECT_EQ(errors.count("hscore.txt"), c.kept ? 0 : 1) << errors.toStdString();
+
+    Win();
+
+    ExpectRunning();
+    EXPECT_EQ(form.lblMoves.Caption(),
+              "# moves: 5\r\nHighscore: " + std::to_string(c.kept ? kTotal : 0));
+    EXPECT_EQ(RegularBytes(ScorePath()), c.besideAfter);
+    EXPECT_EQ(RegularBytes(own), c.ownAfter);
+    if (!c.besideAfter) {
+        EXPECT_EQ(KindAt(ScorePath()), besideKind);
+    }
+    if (!c.ownAfter) {
+        EXPECT_EQ(KindAt(own), ownKind);
+    }
+    // A link's target is never read as a best and never written; a dangling link gets none.
+    EXPECT_EQ(ReadFile(Elsewhere("target")), kElsewhere);
+    EXPECT_EQ(KindAt(Elsewhere("missing")), 0u);
+    // The player's folder is made only when the best lives there, private to the player.
+    if (c.ownAfter && c.own == Stands::Nothing) {
+        EXPECT_EQ(ModeAt(OwnPlace()) & 07777, 0700u);
+    }
+    if ((!c.ownAfter && c.own == Stands::Nothing) || c.stateHome == StateHome::Absolute) {
+        EXPECT_EQ(KindAt(playerHome_.filePath(".local")), 0u);
+    }
+
+    // The next run finds the best where this one left it.
+    CleanUp();
+    ForgetHighscoreFile();
+    FrmMain next;
+    frmMain = &next;
+    Start(next);
+    EXPECT_FALSE(HasEnded());
+    EXPECT_EQ(next.lblMoves.Caption(),
+              "# moves: 0\r\nHighscore: " + std::to_string(c.kept ? kTotal : 0));
 }
+
+const QByteArray kBest = LittleEndian(99) + kTail;
+const QByteArray kStored = LittleEndian(kTotal);
+
+INSTANTIATE_TEST_SUITE_P(Places, HighscorePlaceTest,
+                         ::testing::Values(PlaceCase{.name = "NothingInAWritableFolder",
+                                                     .beside = Stands::Nothing,
+                                                     .folderWritable = true,
+                                                     .shown = 0,
+                                                     .besideAfter = kStored,
+                                                     .ownAfter = std::nullopt},
+                                           PlaceCase{.name = "NothingInAReadOnlyFolder",
+                                                     .beside = Stands::Nothing,
+                                                     .folderWritable = false,
+                                                     .shown = 0,
+                                                     .besideAfter = std::nullopt,
+                                                     .ownAfter = kStored},
+                                           PlaceCase{.name = "WritableFile",
+                                                     .beside = Stands::File,
+                                                     .folderWritable = true,
+                                                     .bytes = kBest,
+                                                     .shown = 99,
+                                                     .besideAfter = kStored + kTail,
+                                                     .ownAfter = std::nullopt},
+                                           PlaceCase{.name = "WritableFileInAReadOnlyFolder",
+                                                     .beside = Stands::File,
+                                                     .folderWritable = false,
+                                                     .bytes = kBest,
+                                                     .shown = 99,
+                                                     .besideAfter = kStored + kTail,
+                                                     .ownAfter = std::nullopt},
+                                           PlaceCase{.name = "ReadOnlyFileIsCopied",
+                                                     .beside = Stands::ReadOnlyFile,
+                                                     .folderWritable = true,
+                                                     .bytes = kBest,
+                                                     .shown = 99,
+                                                     .besideAfter = kBest,
+                                                     .ownAfter = kStored + kTail},
+                                           PlaceCase{.name = "ReadOnlyFileBesideAnOwnFile",
+                                                     .beside = Stands::ReadOnlyFile,
+                                                     .folderWritable = false,
+                                                     .bytes = kBest,
+                                                     .own = Stands::File,
+                                                     .ownBytes = LittleEndian(7) + "mine",
+                                                     .shown = 7,
+                                                     .besideAfter = kBest,
+                                                     .ownAfter = kStored + "mine"},
+                                           PlaceCase{.name = "LinkToAFile",
+                                                     .beside = Stands::LinkToFile,
+                                                     .folderWritable = true,
+                                                     .shown = 0,
+                                                     .besideAfter = std::nullopt,
+                                                     .ownAfter = kStored},
+                                           PlaceCase{.name = "DanglingLink",
+                                                     .beside = Stands::DanglingLink,
+                                                     .folderWritable = true,
+                                                     .shown = 0,
+                                                     .besideAfter = std::nullopt,
+                                                     .ownAfter = kStored},
+                                           PlaceCase{.name = "Fifo",
+                                                     .beside = Stands::Fifo,
+                                                     .folderWritable = true,
+                                                     .shown = 0,
+                                                     .besideAfter = std::nullopt,
+                                                     .ownAfter = kStored},
+                                           PlaceCase{.name = "ReadOnlyFifo",
+                                                     .beside = Stands::ReadOnlyFifo,
+                                                     .folderWritable = true,
+                                                     .shown = 0,
+                                                     .besideAfter = std::nullopt,
+                                                     .ownAfter = kStored},
+                                           PlaceCase{.name = "Folder",
+                                                     .beside = Stands::Folder,
+                                                     .folderWritable = true,
+                                                     .shown = 0,
+                                                     .besideAfter = std::nullopt,
+                                                     .ownAfter = kStored},
+                                           PlaceCase{.name = "LinkToDevNull",
+                                                     .beside = Stands::DevNull,
+                                                     .folderWritable = true,
+                                                     .shown = 0,
+                                                     .besideAfter = std::nullopt,
+                                                     .ownAfter = kStored},
+                                           PlaceCase{.name = "StateHomeIsHonoured",
+                                                     .beside = Stands::Nothing,
+                                                     .folderWritable = false,
+                                                     .stateHome = StateHome::Absolute,
+                                                     .shown = 0,
+                                                     .besideAfter = std::nullopt,
+                                                     .ownAfter = kStored},
+                                           PlaceCase{.name = "RelativeStateHomeIsIgnored",
+                                                     .beside = Stands::Nothing,
+                                                     .folderWritable = false,
+                                                     .stateHome = StateHome::Relative,
+                                                     .shown = 0,
+                                                     .besideAfter = std::nullopt,
+                                                     .ownAfter = kStored},
+                                           PlaceCase{.name = "NoPlaceWhenTheOwnFileIsALink",
+                                                     .beside = Stands::Nothing,
+                                                     .folderWritable = false,
+                                                     .own = Stands::LinkToFile,
+                                                     .shown = 0,
+                                                     .besideAfter = std::nullopt,
+                                                     .ownAfter = std::nullopt,
+                                                     .kept = false},
+                                           PlaceCase{.name = "NoPlaceWhenTheOwnFileIsAFifo",
+                                                     .beside = Stands::ReadOnlyFile,
+                                                     .folderWritable = false,
+                                                     .bytes = kBest,
+                                                     .own = Stands::Fifo,
+                                                     .shown = 0,
+                                                     .besideAfter = kBest,
+                                                     .ownAfter = std::nullopt,
+                                                     .kept = false},
+                                           PlaceCase{.name = "NoPlaceWhenTheOwnFileIsAFolder",
+                                                     .beside = Stands::Nothing,
+                                                     .folderWritable = false,
+                                                     .own = Stands::Folder,
+                                                     .shown = 0,
+                                                     .besideAfter = std::nullopt,
+                                                     .ownAfter = std::nullopt,
+                                                     .kept = false}),
+                         [](const auto& info) { return info.param.name; });
+
+// A best that cannot be written at a win.
+
+enum class Refusal { DiskFull, FileSizeLimit, MadeReadOnly };
+
+struct RefusalCase {
+    const char* name;
+    Refusal refusal;
+    QByteArray bytes; // of hscore.txt before the win
+    const char* reason;
+    const char* label; // after the win
+};
+
+class HighscoreRefusalTest : public HighscoreTest,
+                             public ::testing::WithParamInterface<RefusalCase> {
+protected:
+    void TearDown() override {
+        HighscoreTest::TearDown();
+        if (mounted_) {
+            EXPECT_EQ(umount2(QFile::encodeName(dir_.path()).constData(), MNT_DETACH), 0);
+        }
+        if (limited_) {
+            EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit_), 0);
+            signal(SIGXFSZ, SIG_DFL);
+        }
+    }
+
+    // The program's folder becomes a small file system of its own.
+    void MountSmallFileSystem() {
+        if (mount("plaquor", QFile::encodeName(dir_.path()).constData(), "tmpfs", 0,
+                  "size=512k,mode=0777") != 0)
+            GTEST_SKIP() << "a tmpfs cannot be mounted here: " << std::strerror(errno);
+        mounted_ = true;
+        WriteBmp(FilePath("puzzle.bmp"), NinePiecePicture());
+    }
+    // Fills the file system up.
+    void Fill() const {
+        const int filler = open(QFile::encodeName(FilePath("filler")).constData(),
+                                O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(filler, 0);
+        const std::vector<char> block(4096, 'x');
+        while (write(filler, block.data(), block.size()) > 0) {
+        }
+        EXPECT_EQ(errno, ENOSPC);
+        close(filler);
+    }
+    // No file of this process may grow from now on.
+    void LimitFileSize() {
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit_), 0);
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit none{.rlim_cur = 0, .rlim_max = limit_.rlim_max};
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
+        limited_ = true;
+    }
+
+private:
+    bool mounted_ = false;
+    bool limited_ = false;
+    rlimit limit_{};
+};
+
+TEST_P(HighscoreRefusalTest, ShowsWhyAndTheGameGoesOnWithTheFileAsItWas) {
+    const RefusalCase& c = GetParam();
+    if (c.refusal == Refusal::DiskFull) {
+        ASSERT_NO_FATAL_FAILURE(MountSmallFileSystem());
+        if (IsSkipped())
+            return;
+    }
+    ASSERT_NO_FATAL_FAILURE(SetFolderMode(0777));
+    ASSERT_NO_FATAL_FAILURE(BecomePlayer());
+    ASSERT_NO_FATAL_FAILURE(WriteFile(ScorePath(), c.bytes));
+    StartUp();
+    ASSERT_NO_FATAL_FAILURE(ExpectRunning());
+    switch (c.refusal) {
+    case Refusal::DiskFull:
+        ASSERT_NO_FATAL_FAILURE(Fill());
+        break;
+    case Refusal::FileSizeLimit:
+        ASSERT_NO_FATAL_FAILURE(LimitFileSize());
+        break;
+    case Refusal::MadeReadOnly:
+        ASSERT_EQ(chmod(QFile::encodeName(ScorePath()).constData(), 0444), 0);
+        break;
+    }
+    SeenBox failure;
+
+    Win(&failure);
+
+    EXPECT_EQ(failure.title, "Plaquor");
+    EXPECT_EQ(failure.text, "The best score could not be saved: " + ScorePath() + ": " + c.reason);
+    ExpectRunning();
+    EXPECT_EQ(form.lblMoves.Caption(), c.label);
+    EXPECT_EQ(ReadFile(ScorePath()), c.bytes);
+    EXPECT_EQ(KindAt(OwnFolder()), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, HighscoreRefusalTest,
+                         ::testing::Values(RefusalCase{.name = "DiskFull",
+                                                       .refusal = Refusal::DiskFull,
+                                                       .bytes = {},
+                                                       .reason = "No space left on device",
+                                                       .label = "# moves: 5\r\nHighscore: 0"},
+                                           RefusalCase{.name = "FileSizeLimit",
+                                                       .refusal = Refusal::FileSizeLimit,
+                                                       .bytes = {},
+                                                       .reason = "File too large",
+                                                       .label = "# moves: 5\r\nHighscore: 0"},
+                                           RefusalCase{.name = "MadeReadOnly",
+                                                       .refusal = Refusal::MadeReadOnly,
+                                                       .bytes = LittleEndian(9) + kTail,
+                                                       .reason = "Permission denied",
+                                                       .label = "# moves: 5\r\nHighscore: 9"}),
+                         [](const auto& info) { return info.param.name; });
 
 } // namespace

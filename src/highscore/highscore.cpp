@@ -5,17 +5,58 @@
 #include "platform/toolkit.h"
 
 #include <array>
+#include <iostream>
+#include <optional>
 #include <string>
 
 namespace {
 
 using platform::BinaryFile;
+using platform::FileProbe;
 
-std::string HighscorePath() {
-    return platform::AppPath() + "/hscore.txt";
+// The file chosen for this run; empty when there is no place for a best.
+std::optional<std::string> chosenFile;
+
+// Beside the program whenever the player can keep the best there; otherwise in the player's
+// own file, which starts as a copy of a readable one beside the program.
+std::string ChooseHighscoreFile() {
+    const std::string beside = platform::AppPath() + "/hscore.txt";
+    const FileProbe there = platform::ProbeFile(beside);
+    if (there.kind == FileProbe::ReadWrite ||
+        (there.kind == FileProbe::Missing && platform::CanCreateIn(platform::AppPath())))
+        return beside;
+    const std::string own = platform::StatePath() + "/hscore.txt";
+    FileProbe mine{FileProbe::Unusable, {}};
+    try {
+        platform::MakePrivateFolder(platform::StatePath());
+        mine = platform::ProbeFile(own);
+    } catch (const platform::FileError& error) {
+        mine.reason = error.what();
+    }
+    if (mine.kind == FileProbe::Unusable) {
+        std::cerr << own << ": " << mine.reason << "; no best score is kept\n";
+        return {};
+    }
+    if (mine.kind == FileProbe::Missing && there.kind == FileProbe::ReadOnly) {
+        try {
+            platform::CopyToNewFile(beside, own);
+        } catch (const platform::FileError& error) {
+            std::cerr << error.what() << "; the best score starts afresh\n";
+        }
+    }
+    return own;
+}
+
+// Chosen once, at the first use: the start-up's reading.
+const std::string& HighscorePath() {
+    if (!chosenFile)
+        chosenFile = ChooseHighscoreFile();
+    return *chosenFile;
 }
 
 void WriteHighscore(const std::int32_t& score) {
+    if (HighscorePath().empty())
+        return;
     const auto value = static_cast<std::uint32_t>(score);
     const std::array<std::uint8_t, 4> bytes{
         static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
@@ -29,6 +70,8 @@ void WriteHighscore(const std::int32_t& score) {
 } // namespace
 
 std::int32_t GetHighscore() {
+    if (HighscorePath().empty())
+        return 0;
     try {
         BinaryFile file;
         try {
@@ -55,6 +98,16 @@ std::int32_t GetHighscore() {
 }
 
 void SaveHighscore(const std::int32_t& score) {
-    WriteHighscore(score);
+    try {
+        WriteHighscore(score);
+    } catch (const platform::FileError& error) {
+        // The game goes on, and the file keeps the bytes it had.
+        platform::MsgBox(std::string("The best score could not be saved: ") + error.what(),
+                         platform::kMbOk, "Plaquor");
+    }
     frmMain->lblMoves.SetCaption(MovesLabelText(0, GetHighscore()));
+}
+
+void ForgetHighscoreFile() {
+    chosenFile.reset();
 }

@@ -4,10 +4,57 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
+
+namespace {
+
+// A descriptor of a regular file, opened without following a link at the path. O_NONBLOCK
+// keeps the open from waiting for the other end of a FIFO; it changes nothing for a regular
+// file. The path goes to the system byte for byte: a name that is not valid UTF-8 would not
+// survive a round trip through QString.
+class RegularFile {
+public:
+    RegularFile(const std::string& path, int flags)
+        : fd_(open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW, 0666)),
+          error_(fd_ < 0 ? errno : 0) {
+        if (fd_ >= 0 && (fstat(fd_, &info_) != 0 || !S_ISREG(info_.st_mode))) {
+            close(fd_);
+            fd_ = -1;
+            error_ = kNotRegular;
+        }
+    }
+    RegularFile(const RegularFile&) = delete;
+    RegularFile& operator=(const RegularFile&) = delete;
+    ~RegularFile() {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+
+    int fd() const { return fd_; }
+    off_t Size() const { return info_.st_size; }
+    int Release() { return std::exchange(fd_, -1); }
+    bool Missing() const { return error_ == ENOENT; }
+    // Stands there as something other than a regular file, whatever the permissions.
+    bool WrongKind() const { return error_ == kNotRegular || error_ == EISDIR || error_ == ELOOP; }
+    std::string Reason() const {
+        if (error_ == kNotRegular || error_ == EISDIR)
+            return "not a regular file";
+        return error_ == ELOOP ? "a symbolic link" : std::strerror(error_);
+    }
+
+private:
+    static constexpr int kNotRegular = -1;
+    int fd_;
+    int error_;
+    struct stat info_ {};
+};
+
+} // namespace
 
 struct BinaryFile::Impl {
     [[noreturn]] void Fail() const {
@@ -23,27 +70,15 @@ BinaryFile::~BinaryFile() = default;
 
 void BinaryFile::Open(const std::string& path, Access access) {
     impl_->path = path;
-    // The path goes to the system byte for byte: a name that is not valid UTF-8 would not
-    // survive a round trip through QString. ReadWrite creates a missing file and, without
-    // O_TRUNC, keeps an existing one whole. O_NONBLOCK keeps the open from waiting for the
-    // other end of a FIFO; it changes nothing for a regular file.
-    const int flags = (access == Access::ReadWrite ? O_RDWR | O_CREAT : O_RDONLY) | O_CLOEXEC |
-                      O_NOCTTY | O_NONBLOCK;
-    const int fd = open(path.c_str(), flags, 0666);
-    if (fd < 0)
-        throw FileError(path + ": " + std::strerror(errno));
-    // Only a regular file is used: reading a FIFO or a device in its place would block.
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        throw FileError(path + ": not a regular file");
-    }
+    // ReadWrite creates a missing file and, without O_TRUNC, keeps an existing one whole.
+    RegularFile opened(path, access == Access::ReadWrite ? O_RDWR | O_CREAT : O_RDONLY);
+    if (opened.fd() < 0)
+        throw FileError(path + ": " + opened.Reason());
     const QIODevice::OpenMode mode =
         access == Access::ReadWrite ? QIODevice::ReadWrite : QIODevice::ReadOnly;
-    if (!impl_->file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
-        close(fd);
+    if (!impl_->file.open(opened.fd(), mode, QFileDevice::AutoCloseHandle))
         impl_->Fail();
-    }
+    opened.Release();
 }
 
 std::size_t BinaryFile::Read(std::span<std::uint8_t> bytes) {
@@ -68,6 +103,63 @@ void BinaryFile::Close() {
     impl_->file.close();
     if (!flushed)
         impl_->Fail();
+}
+
+FileProbe ProbeFile(const std::string& path) {
+    const RegularFile both(path, O_RDWR);
+    if (both.fd() >= 0)
+        return {FileProbe::ReadWrite, {}};
+    if (both.Missing())
+        return {FileProbe::Missing, {}};
+    if (both.WrongKind())
+        return {FileProbe::Unusable, both.Reason()};
+    const RegularFile reading(path, O_RDONLY);
+    if (reading.fd() >= 0)
+        return {FileProbe::ReadOnly, {}};
+    return {FileProbe::Unusable, reading.Reason()};
+}
+
+bool CanCreateIn(const std::string& folder) {
+    // Asked as the effective user, who is the one that opens the file.
+    return faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+void MakePrivateFolder(const std::string& path) {
+    for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+        const std::string folder = path.substr(0, end);
+        if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+            throw FileError(folder + ": " + std::strerror(errno));
+        if (end == std::string::npos)
+            return;
+    }
+}
+
+void CopyToNewFile(const std::string& from, const std::string& to) {
+    const RegularFile source(from, O_RDONLY);
+    if (source.fd() < 0)
+        throw FileError(from + ": " + source.Reason());
+    // Written in full under another name first, so that the file never stands there half made.
+    std::string written = to + ".XXXXXX";
+    const int target = mkostemp(written.data(), O_CLOEXEC);
+    if (target < 0)
+        throw FileError(to + ": " + std::strerror(errno));
+    int error = 0;
+    for (off_t left = source.Size(); left > 0;) {
+        const ssize_t sent = sendfile(target, source.fd(), nullptr, static_cast<std::size_t>(left));
+        if (sent <= 0) {
+            error = sent < 0 ? errno : 0;
+            break;
+        }
+        left -= sent;
+    }
+    if (close(target) != 0 && !error)
+        error = errno;
+    // link, unlike rename, never replaces what stands at to.
+    if (!error && link(written.c_str(), to.c_str()) != 0 && errno != EEXIST)
+        error = errno;
+    unlink(written.c_str());
+    if (error)
+        throw FileError(to + ": " + std::strerror(error));
 }
 
 } // namespace platform

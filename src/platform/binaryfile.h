@@ -1,4 +1,6 @@
-// Byte-level access to a small file at offset 0.
+// Byte-level access to a small file at offset 0. A link is never followed and nothing but a
+// regular file is read or written: the kind is checked on the opened descriptor, so nothing
+// can be swapped in between the check and the use.
 #pragma once
 
 #include <cstdint>
@@ -37,5 +39,27 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// What stands at a path, found by opening it as BinaryFile would.
+struct FileProbe {
+    enum Kind {
+        Missing,
+        ReadWrite, // a regular file that opens for reading and writing
+        ReadOnly,  // a regular file that opens for reading only
+        Unusable,  // a link, FIFO, device or folder, or a file that opens for neither
+    } kind;
+    std::string reason; // why it is unusable
+};
+FileProbe ProbeFile(const std::string& path);
+
+// Whether this process may make a file in the folder.
+bool CanCreateIn(const std::string& folder);
+
+// Makes the folder, and any missing folder above it, private to the user. Throws FileError.
+void MakePrivateFolder(const std::string& path);
+
+// Copies the regular file from, byte for byte, to a file to that does not exist yet; a file
+// that appears at to meanwhile is kept. Throws FileError, leaving nothing at to.
+void CopyToNewFile(const std::string& from, const std::string& to);
 
 } // namespace platform

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <stdexcept>
@@ -55,6 +56,14 @@ std::string PicturesPath() {
 std::string AppDataPath() {
     return QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
         .toStdString();
+}
+
+std::string StatePath() {
+    // Qt names no state folder before 6.7, so the rule of the XDG base directories is kept here.
+    const char* const state = std::getenv("XDG_STATE_HOME");
+    const std::string base =
+        state && state[0] == '/' ? std::string(state) : HomePath() + "/.local/state";
+    return base + "/plaquor";
 }
 
 void Randomize() {

@@ -271,6 +271,9 @@ std::string AppPath();
 std::string HomePath();
 std::string PicturesPath();
 std::string AppDataPath();
+// This program's folder among the player's state: $XDG_STATE_HOME/plaquor, or
+// ~/.local/state/plaquor when that is unset or not absolute. It may not exist yet.
+std::string StatePath();
 void SetAppPath(const std::string& path);
 
 // Values n / 2^24 in [0, 1). Randomize reseeds from the clock unless a source is supplied.

@@ -113,6 +113,16 @@ void AnswerMessageBox(SeenBox* seen, bool byKey) {
     });
 }
 
+void AcceptMessageBox(const std::function<void(QMessageBox*)>& inside) {
+    AnswerModal([inside](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr) << "the open dialog is not a message box";
+        if (inside)
+            inside(box);
+        box->accept();
+    });
+}
+
 void AnswerInputBox(std::function<void(platform::InputDialog*)> answer) {
     AnswerModal([answer = std::move(answer)](QWidget* modal) {
         auto* dialog = dynamic_cast<platform::InputDialog*>(modal);

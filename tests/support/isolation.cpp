@@ -3,6 +3,7 @@
 #include "app/frmMain.h"
 #include "app/game.h"
 #include "board/tiles.h"
+#include "highscore/highscore.h"
 #include "picture/picture.h"
 #include "platform/qtaccess.h"
 #include "testkit.h"
@@ -13,6 +14,7 @@ class FreshStart : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override {
         platform::ResetProgramState();
         platform::ResetGdiObjects();
+        ForgetHighscoreFile();
         frmMain = nullptr;
         Tiles.clear();
         HomeTiles.clear();

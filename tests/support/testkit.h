@@ -69,6 +69,8 @@ struct SeenBox {
 // Answers the next message box by its OK button, or by Enter when byKey is set; notes what it
 // showed in seen.
 void AnswerMessageBox(SeenBox* seen = nullptr, bool byKey = false);
+// Answers the next message box by accepting it; inside runs with it first, if given.
+void AcceptMessageBox(const std::function<void(QMessageBox*)>& inside);
 // Answers the next input box with answer, which must close it.
 void AnswerInputBox(std::function<void(platform::InputDialog*)> answer);
 
