@@ -47,6 +47,19 @@ for row in "${rows[@]}"; do
   [ "$(snapshot "pre/$part")" = "$before" ] || fail "$name: uninstall changed outside $prefix"
 done
 
+# DESTDIR is data as well, and uninstall takes it too.
+stage=$work/pre/'stage$HOME`touch ran`'
+before=$(snapshot "pre/stage*")
+out=$(make_in_tree install DESTDIR="$stage" PREFIX=/opt/plaquor 2>&1) || fail "DESTDIR: make install: $out"
+[ -x "$stage/opt/plaquor/lib/plaquor/plaquor" ] || fail "DESTDIR: nothing staged: $(ls -R "$work/pre")"
+grep -qFx Exec=/opt/plaquor/bin/plaquor "$stage/opt/plaquor/share/applications/org.plaquor.plaquor.desktop" ||
+  fail "DESTDIR: the staged desktop entry does not start /opt/plaquor/bin/plaquor"
+out=$(make_in_tree uninstall DESTDIR="$stage" PREFIX=/opt/plaquor 2>&1) || fail "DESTDIR: make uninstall: $out"
+[ -z "$(ls -A "$stage/opt/plaquor")" ] || fail "DESTDIR: left after uninstall: $(find "$stage")"
+[ "$(snapshot "pre/stage*")" = "$before" ] && [ ! -e "$source_dir/ran" ] ||
+  fail "DESTDIR: changed outside $stage"
+rm -rf "$stage"
+
 # A newline cannot stand in the install's lists: both refuse it before writing anything.
 prefix=$work/pre/new$'\n'line
 before=$(snapshot)
