@@ -14,7 +14,14 @@ source "$(dirname "$0")/lib.sh"
 trap cleanup EXIT
 
 echo "== build"
+# debian/ as it is, and what dpkg-buildpackage would write beside the tree it builds.
+tree() {
+  find "$source_dir/debian" -printf '%p %s %T@\n'
+  find "$source_dir/.." -maxdepth 1 -name 'plaquor*_*'
+}
+before=$(tree)
 bash "$source_dir/scripts/build-deb.sh" "$work/out" >"$work/log" 2>&1 || { cat "$work/log"; fail "build"; }
+[ "$(tree)" = "$before" ] || fail "the build wrote into debian/ or beside the tree:"$'\n'"$(diff <(echo "$before") <(tree))"
 version=$(sed -nE 's/^project\(Plaquor VERSION ([^ ]+) .*/\1/p' "$source_dir/CMakeLists.txt")
 [ -n "$version" ] || fail "no project(... VERSION) in CMakeLists.txt"
 arch=$(dpkg --print-architecture)
