@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Removes what `make install` wrote under a prefix (default ~/.local), by the list that the
 # install keeps beside the program, so that any checkout can do it, a fresh clone included.
-# The player's best (hscore.txt) and picture folder stay, and it says where.
+# The player's best (hscore.txt, beside the program or in the player's state folder) and
+# picture folder stay, and it says where.
 #   PREFIX=/path [DESTDIR=/stage] uninstall.sh
 # Both come from the environment, so that no character of theirs is read as shell text.
 set -euo pipefail
@@ -84,6 +85,12 @@ fi
 
 if [ -e "$app_dir/hscore.txt" ]; then
   echo "Kept your best score: $app_dir/hscore.txt"
+fi
+# The game's own rule for the player's state folder: XDG_STATE_HOME when it is absolute.
+state=${XDG_STATE_HOME:-}
+[ "${state#/}" != "$state" ] || state=$HOME/.local/state
+if [ -e "$state/plaquor/hscore.txt" ] || [ -L "$state/plaquor/hscore.txt" ]; then
+  echo "Kept your best score: $state/plaquor/hscore.txt"
 fi
 pictures=${XDG_DATA_HOME:-$HOME/.local/share}/plaquor/pictures
 if [ -d "$pictures" ]; then

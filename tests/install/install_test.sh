@@ -98,12 +98,17 @@ grep -qFx "Exec=/opt/plaquor/bin/plaquor" "$staged/share/applications/$id.deskto
 
 echo "== uninstall, without the build tree"
 rm -rf "$work/build"
-mkdir -p "$XDG_DATA_HOME/plaquor/pictures"
+mkdir -p "$XDG_DATA_HOME/plaquor/pictures" "$HOME/.local/state/plaquor"
+printf '\011\000\000\000' >"$HOME/.local/state/plaquor/hscore.txt"
 out=$(make -s -C "$source_dir" uninstall PREFIX="$prefix" 2>&1) || fail "make uninstall: $out"
 grep -qF "$app_dir/hscore.txt" <<<"$out" || fail "uninstall does not say where hscore.txt stays: $out"
+grep -qF "Kept your best score: $HOME/.local/state/plaquor/hscore.txt" <<<"$out" ||
+  fail "uninstall does not say where the player's own best stays: $out"
 grep -qF "$XDG_DATA_HOME/plaquor/pictures" <<<"$out" ||
   fail "uninstall does not say where the pictures stay: $out"
 left=$(cd "$prefix" && find . -mindepth 1 -printf '%P\n' | LC_ALL=C sort)
 [ "$left" = $'lib\nlib/plaquor\nlib/plaquor/hscore.txt' ] || fail "left after uninstall:"$'\n'"$left"
 cmp "$app_dir/hscore.txt" "$work/best" || fail "uninstall changed hscore.txt"
+[ "$(od -An -tx1 "$HOME/.local/state/plaquor/hscore.txt")" = ' 09 00 00 00' ] ||
+  fail "uninstall changed the player's own hscore.txt"
 echo "installed, played, upgraded and uninstalled"
