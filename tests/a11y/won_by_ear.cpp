@@ -312,7 +312,7 @@ TEST_F(WonByEar, AGameIsWonWithTheAccessibilityTreeAndTheArrowKeysAlone) {
             << "after slide " << moves;
         // The reader was told of both cells that changed.
         for (const int cell : {from, gap}) {
-            EXPECT_TRUE(QTest::qWaitFor(
+            ASSERT_TRUE(QTest::qWaitFor(
                 [&] {
                     return std::any_of(renamed.begin(), renamed.end(), [&](const Object& told) {
                         return told.get() == Cell(cell).get();
