@@ -111,6 +111,10 @@ struct LayoutCase {
     Names names;
 };
 
+void PrintTo(const LayoutCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class CellNameTest : public AccessibilityTest, public ::testing::WithParamInterface<LayoutCase> {};
 
 TEST_P(CellNameTest, TheTableNamesThePieceAtEachCellInReadingOrder) {
@@ -248,6 +252,10 @@ struct BoxCase {
     const char* text;
     const char* title;
 };
+
+void PrintTo(const BoxCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class BoxTest : public AccessibilityTest, public ::testing::WithParamInterface<BoxCase> {};
 
