@@ -12,7 +12,8 @@
 #include "support/testkit.h"
 
 #include <QAccessible>
-#include <QDBusInterface>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusReply>
 #include <QMessageBox>
 #include <QPushButton>
@@ -89,8 +90,9 @@ protected:
     // As a screen reader does, asks for the accessibility bus, which starts it; the bridge then
     // joins it.
     static void ActivateBridge() {
-        QDBusInterface bus("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus");
-        const QDBusReply<QString> address = bus.call("GetAddress");
+        const QDBusReply<QString> address =
+            QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+                "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress"));
         ASSERT_TRUE(address.isValid()) << address.error().message().toStdString();
         ASSERT_TRUE(QTest::qWaitFor([] { return QAccessible::isActive(); }, 10000));
     }

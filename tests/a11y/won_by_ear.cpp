@@ -171,8 +171,10 @@ const char* ArrowFor(int from, int gap) {
 // The objects whose names the reader was told have changed.
 std::vector<Object> renamed;
 
+// Takes the event, which is the listener's to free.
 void NoteRename(AtspiEvent* event, void*) {
     renamed.emplace_back(g_object_ref(event->source));
+    g_boxed_free(ATSPI_TYPE_EVENT, event);
 }
 
 class WonByEar : public AppDirTest {
@@ -197,6 +199,8 @@ protected:
                                         nullptr);
         g_object_unref(listener_);
         renamed.clear();
+        app_ = frame_ = board_ = Object();
+        atspi_exit();
         if (game_.state() != QProcess::NotRunning) {
             game_.kill();
             game_.waitForFinished();
