@@ -58,7 +58,7 @@ Control::Control(Form& parent, std::unique_ptr<ControlWidget> widget)
 }
 
 Control::~Control() {
-    // Screen readers list the form's controls until the form itself goes.
+    // Screen readers are shown the form's controls, so a control gone leaves the list.
     std::erase(form_.controls_, this);
 }
 

@@ -227,9 +227,10 @@ private:
     // The controls by tab index, the lowest first; controls of one index in the order made.
     std::vector<Control*> TabOrder() const;
 
+    // Outlives the widget, whose screen-reader interfaces may ask it until they go.
+    AccessibleTable table_;
     std::unique_ptr<FormWidget> widget_;
     std::vector<Control*> controls_;
-    AccessibleTable table_;
     bool unloaded_ = false;
     std::unique_ptr<Surface> surface_;
     std::string caption_;
