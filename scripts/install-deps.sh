@@ -42,6 +42,10 @@ test=(
   groff-base # groff: the manual page renders without a warning
   man-db # man -l: the manual page as a player reads it
   imagemagick # convert: the README's command that turns a photo into a picture
+  dbus-daemon # dbus-run-session: the private session bus of the screen-reader test
+  at-spi2-core # the accessibility bus and registry that the screen-reader test reads the game on
+  libatspi2.0-dev # the at-spi client library that test reads the game's accessibility tree with
+  pkgconf # pkg-config, with which the build finds that library
 )
 
 sanitize=(

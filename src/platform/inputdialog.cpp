@@ -72,6 +72,8 @@ void InputDialog::Browse() {
     if (result) {
         Give(result->field);
         message_->setText(QString::fromUtf8(result->message));
+        // The field takes the focus back below, and a screen reader then reads the line too.
+        field_->setAccessibleDescription(message_->text());
     }
     // Back in the field, Enter answers with what the field now holds; not every window
     // system gives the box back its activation when the file dialog closes.
