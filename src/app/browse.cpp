@@ -1,5 +1,6 @@
 #include "app/game.h"
 #include "picture/puzzlepicture.h"
+#include "platform/boardpicture.h"
 #include "platform/toolkit.h"
 
 #include <filesystem>
@@ -29,25 +30,14 @@ std::string StartFolder(const std::string& field) {
 
 std::optional<platform::BrowseResult> BrowsePicture(const std::string& field) {
     // Shown first: all pictures, since any of them can be made into one for the board.
-    const std::string chosen =
-        platform::GetOpenFileName(kBrowseTitle, StartFolder(field),
-                                  {"BMP pictures (*.bmp *.BMP)",
-                                   "All pictures (" + PictureFilePatterns() + ")", "All files (*)"},
-                                  1);
+    const std::string chosen = platform::GetOpenFileName(
+        kBrowseTitle, StartFolder(field),
+        {"BMP pictures (*.bmp *.BMP)", "All pictures (" + platform::PictureFilePatterns() + ")",
+         "All files (*)"},
+        1);
     if (chosen.empty())
         return std::nullopt;
-    const std::string folder = platform::AppDataPath() + "/pictures";
-    const PuzzlePicture picture = PreparePicture(chosen, folder);
-    switch (picture.outcome) {
-    case PuzzlePicture::kAsItIs:
-        return platform::BrowseResult{picture.path, ""};
-    case PuzzlePicture::kMade:
-        return platform::BrowseResult{picture.path, "Made a puzzle picture: " + picture.path};
-    case PuzzlePicture::kNotAPicture:
-        return platform::BrowseResult{field, "Not a picture: " +
-                                                 std::filesystem::path(chosen).filename().string()};
-    case PuzzlePicture::kCannotSave:
-        break;
-    }
-    return platform::BrowseResult{field, "Cannot save in " + folder};
+    const PuzzlePicture picture = PreparePicture(chosen, platform::AppDataPath() + "/pictures");
+    // A file that is refused leaves the field as it was.
+    return platform::BrowseResult{picture.path.empty() ? field : picture.path, picture.message};
 }

@@ -1,8 +1,11 @@
 // The game's start-up as src/app/main.cpp runs it, for tests that need a whole process: it
 // ends after the window's first paint, and answers a message box by accepting it and printing
 // its text. With --pixels FILE... it loads each file through the game's loader instead and
-// prints a hash of the pixels, or "refused".
+// prints a hash of the pixels, or "refused". With --prepare FILE FOLDER it makes a puzzle
+// picture of FILE in FOLDER as "Browse…" does, and prints the message line, then the peak
+// resident memory in KiB of the game's own process and of the largest child it waited for.
 #include "app/frmMain.h"
+#include "picture/puzzlepicture.h"
 #include "platform/gdi.h"
 #include "platform/qtaccess.h"
 #include "platform/surface.h"
@@ -15,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/resource.h>
 
 namespace {
 
@@ -59,6 +63,14 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--pixels") == 0) {
         for (int i = 2; i < argc; ++i)
             std::printf("%s\n", PixelHash(argv[i]).constData());
+        return 0;
+    }
+    if (argc == 4 && std::strcmp(argv[1], "--prepare") == 0) {
+        const PuzzlePicture picture = PreparePicture(argv[2], argv[3]);
+        rusage self{}, children{};
+        getrusage(RUSAGE_SELF, &self);
+        getrusage(RUSAGE_CHILDREN, &children);
+        std::printf("%s\n%ld\n%ld\n", picture.message.c_str(), self.ru_maxrss, children.ru_maxrss);
         return 0;
     }
     QTimer answer;
