@@ -93,6 +93,8 @@ struct Kind {
     const char* file;
     std::function<void(const QString&)> make;
     bool made; // else "Too large a picture: "
+    // Refused only by the child's address space, which AddressSanitizer leaves unlimited.
+    bool byAddressSpace = false;
 };
 
 const std::vector<Kind> kKinds = {
@@ -108,7 +110,8 @@ const std::vector<Kind> kKinds = {
     {.name = "Progressive444JpegClaiming9999Squared",
      .file = "bomb.jpg",
      .make = [](const QString& path) { WriteFile(path, JpegClaiming(true, 9999, 9999, true)); },
-     .made = false},
+     .made = false,
+     .byAddressSpace = true},
     {.name = "GifOf8000Squared",
      .file = "bomb.gif",
      .make = [](const QString& path) { WriteFile(path, EmptyGif(8000)); },
@@ -156,6 +159,10 @@ class MemoryBoundTest : public AppDirTest, public ::testing::WithParamInterface<
 
 TEST_P(MemoryBoundTest, NoFileRaisesTheGamesPeakMemoryBeyondItsBound) {
     const Kind& kind = GetParam();
+#ifdef __SANITIZE_ADDRESS__
+    if (kind.byAddressSpace)
+        GTEST_SKIP() << "no address-space limit under AddressSanitizer";
+#endif
     WriteBmp(FilePath("board.bmp"), NinePiecePicture());
     // The game's footprint: a board picture is taken as it is.
     const Prepared normal = PrepareInChild(FilePath("board.bmp"), FilePath("made"));

@@ -180,7 +180,7 @@ BoardPicture MakeBoardPicture(const std::string& path, bool refuseBmp) {
     envp.push_back(nullptr);
     char self[] = "/proc/self/exe";
     char* argv[] = {self, nullptr};
-    const rlimit memory{kPictureMakerBytes, kPictureMakerBytes};
+    [[maybe_unused]] const rlimit memory{kPictureMakerBytes, kPictureMakerBytes};
     const rlimit seconds{kPictureMakerSeconds, kPictureMakerSeconds + 1};
     // Threads take their stacks' size from this.
     const rlimit stack{kMakerStackBytes, kMakerStackBytes};
