@@ -11,7 +11,7 @@ JOBS := $(shell nproc 2>/dev/null || echo 2)
 DEPS := bash scripts/install-deps.sh
 CONFIGURE := cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: run test bench screenshot sanitize fuzz install uninstall
+.PHONY: run test bench screenshot sanitize fuzz install uninstall deb
 
 run:
 	@$(DEPS)
@@ -59,16 +59,36 @@ fuzz:
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target picture_fuzz highscore_fuzz
 	cd $(FUZZ_BUILD) && ctest -L fuzz --output-on-failure -j $(JOBS)
 
+# The Debian package, built by Debian's own tools from a copy of the tree inside build-deb/,
+# where the .deb, .buildinfo and .changes end up; lintian fails the target on any error or
+# warning.
+deb:
+	@$(DEPS) deb
+	rm -rf build-deb
+	bash scripts/build-deb.sh build-deb
+	lintian --fail-on error,warning build-deb/*.deb
+
 # Per user by default, where the best score is kept beside the program; a player who cannot
 # write there keeps one of their own. `cmake --install build --prefix P` does the same.
-PREFIX ?= $(HOME)/.local
+# PREFIX and DESTDIR reach the scripts through the environment, exactly as given: make does
+# not expand them and no shell reads them as text.
+ifeq ($(origin PREFIX),undefined)
+override PREFIX := $(value HOME)/.local
+else
+override PREFIX := $(value PREFIX)
+endif
+export PREFIX
+ifneq ($(origin DESTDIR),undefined)
+override DESTDIR := $(value DESTDIR)
+export DESTDIR
+endif
 
 install:
 	@$(DEPS)
 	$(CONFIGURE)
 	cmake --build $(BUILD) -j $(JOBS) --target plaquor
-	cmake --install $(BUILD) --prefix "$(PREFIX)"
+	cmake --install $(BUILD) --prefix "$$PREFIX"
 
 # Needs no build tree: the install keeps its own list of what it wrote.
 uninstall:
-	@bash scripts/uninstall.sh "$(PREFIX)"
+	@bash scripts/uninstall.sh

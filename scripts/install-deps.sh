@@ -5,6 +5,7 @@
 #   install-deps.sh sanitize         ... and the suite under the sanitizers (make sanitize)
 #   install-deps.sh fuzz             ... and the libFuzzer targets (make fuzz)
 #   install-deps.sh bench            ... and the benchmarks (make bench)
+#   install-deps.sh deb              ... and the Debian package's tools (make deb)
 # Several names may be given. Does nothing when every package is already installed.
 set -euo pipefail
 
@@ -20,7 +21,14 @@ run=(
   #             through XWayland
 )
 
+deb=(
+  debhelper # dh and its cmake build system, compat 13
+  dpkg-dev # dpkg-buildpackage, dpkg-parsechangelog and the build's own checks
+  lintian # the package's check against Debian's policy
+)
+
 test=(
+  "${deb[@]}" # the package test builds the package and checks it
   libgtest-dev # GoogleTest, every suite
   xvfb # the X server of the X11 smoke test and of the installed game's test
   xauth # xvfb-run hands its X server a cookie with it
@@ -34,6 +42,10 @@ test=(
   groff-base # groff: the manual page renders without a warning
   man-db # man -l: the manual page as a player reads it
   imagemagick # convert: the README's command that turns a photo into a picture
+  dbus-daemon # dbus-run-session: the private session bus of the screen-reader test
+  at-spi2-core # the accessibility bus and registry that the screen-reader test reads the game on
+  libatspi2.0-dev # the at-spi client library that test reads the game's accessibility tree with
+  pkgconf # pkg-config, with which the build finds that library
 )
 
 sanitize=(
@@ -60,8 +72,9 @@ for task in "$@"; do
   sanitize) packages+=("${sanitize[@]}") ;;
   fuzz) packages+=("${fuzz[@]}") ;;
   bench) packages+=("${bench[@]}") ;;
+  deb) packages+=("${deb[@]}") ;;
   *)
-    echo "install-deps.sh: unknown task '$task' (test, sanitize, fuzz or bench)" >&2
+    echo "install-deps.sh: unknown task '$task' (test, sanitize, fuzz, bench or deb)" >&2
     exit 2
     ;;
   esac

@@ -1,11 +1,32 @@
-# The steps of `cmake --install` beyond copying files: noting the folders it makes, writing the
-# desktop entry with the installed program's path, refreshing the desktop database, and keeping the list of what it wrote beside
-# the program (lib/plaquor/install_manifest.txt), so that scripts/uninstall.sh works from any
-# checkout. Included by the build tree's install script, which sets PLAQUOR_APP_ID,
-# PLAQUOR_DESKTOP_IN and PLAQUOR_INSTALL_STAGE.
+# The steps of `cmake --install` beyond copying files: refusing a prefix it cannot use, noting
+# the folders it makes, writing the desktop entry with the installed program's path, refreshing
+# the desktop database, and keeping the list of what it wrote beside the program
+# (lib/plaquor/install_manifest.txt), so that scripts/uninstall.sh works from any checkout.
+# Included by the build tree's install script, which sets PLAQUOR_APP_ID, PLAQUOR_DESKTOP_IN,
+# PLAQUOR_INSTALL_STAGE, PLAQUOR_INSTALL_APPDIR and PLAQUOR_INSTALL_BINDIR.
 
 set(plaquor_root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
-set(plaquor_manifest "${plaquor_root}/lib/plaquor/install_manifest.txt")
+set(plaquor_manifest "${plaquor_root}/${PLAQUOR_INSTALL_APPDIR}/install_manifest.txt")
+
+# Runs before the first file is written. The manifest holds one path a line and CMake lists
+# what it wrote separated by ";", so neither a control character nor a ";" can be carried;
+# a relative prefix would land wherever the install happened to run.
+function(plaquor_check_prefix)
+    if(NOT IS_ABSOLUTE "${CMAKE_INSTALL_PREFIX}")
+        message(FATAL_ERROR "Plaquor installs into an absolute prefix only, "
+                            "not into \"${CMAKE_INSTALL_PREFIX}\"; nothing was written")
+    endif()
+    set(codes 127)
+    foreach(code RANGE 1 31)
+        list(APPEND codes ${code})
+    endforeach()
+    string(ASCII ${codes} controls)
+    if("${plaquor_root}" MATCHES "[${controls}\\;]")
+        message(FATAL_ERROR "The install path \"${plaquor_root}\" holds a control character (a "
+                            "newline, say) or a \";\", which the install cannot carry; "
+                            "nothing was written")
+    endif()
+endfunction()
 
 # The folders under the prefix that this install is about to make, and those that an earlier
 # install made (this one is an upgrade then): uninstall removes them once they are empty.
@@ -31,7 +52,7 @@ endfunction()
 # `cmake --install`). It is quoted by the rules of desktop entries when it holds a character
 # that they reserve; the file's own string escapes come on top.
 function(plaquor_install_desktop_entry)
-    set(exec "${CMAKE_INSTALL_PREFIX}/bin/plaquor")
+    set(exec "${CMAKE_INSTALL_PREFIX}/${PLAQUOR_INSTALL_BINDIR}/plaquor")
     if(exec MATCHES "[ \t\n\"'\\\\<>~|&;$*?#()`]")
         foreach(c "\\" "\"" "`" "$")
             string(REPLACE "${c}" "\\${c}" exec "${exec}")
@@ -71,7 +92,8 @@ function(plaquor_write_manifest)
         list(APPEND files ${earlier})
     endif()
     # CMake lists what it wrote without DESTDIR.
-    list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_PREFIX}/lib/plaquor/install_manifest.txt")
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES
+         "${CMAKE_INSTALL_PREFIX}/${PLAQUOR_INSTALL_APPDIR}/install_manifest.txt")
     foreach(file ${CMAKE_INSTALL_MANIFEST_FILES})
         file(RELATIVE_PATH file "${CMAKE_INSTALL_PREFIX}" "${file}")
         list(APPEND files "${file}")

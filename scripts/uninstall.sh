@@ -3,41 +3,80 @@
 # install keeps beside the program, so that any checkout can do it, a fresh clone included.
 # The player's best (hscore.txt, beside the program or in the player's state folder) and
 # picture folder stay, and it says where.
-#   uninstall.sh [PREFIX]
+#   PREFIX=/path [DESTDIR=/stage] uninstall.sh
+# Both come from the environment, so that no character of theirs is read as shell text.
 set -euo pipefail
 
-prefix=${1:-$HOME/.local}
-app_dir=$prefix/lib/plaquor
+prefix=${PREFIX:-$HOME/.local}
+root=${DESTDIR-}$prefix
+refuse() {
+  echo "uninstall: $*; removing nothing" >&2
+  exit 1
+}
+# The same paths that the install refuses.
+case $prefix in
+/*) ;;
+*) refuse "the prefix $prefix is not an absolute path" ;;
+esac
+if [[ $root == *[[:cntrl:]\;]* ]]; then
+  refuse "the path $(printf %q "$root") holds a control character (a newline, say) or a \";\""
+fi
+
+app_dir=$root/lib/plaquor
 manifest=$app_dir/install_manifest.txt
 if [ ! -f "$manifest" ]; then
   echo "uninstall: no Plaquor install under $prefix ($manifest is missing)" >&2
   exit 1
 fi
+real_root=$(realpath -e -- "$root")
+
+# True when the folder (relative to the prefix, "" for the prefix itself) is the very folder
+# of that name under the prefix once every link is resolved: a link anywhere on its way,
+# leading out of the prefix or back into it, is not.
+is_own_folder() {
+  [ "$(realpath -m -- "$root/$1")" = "$real_root${1:+/$1}" ]
+}
+is_own_folder lib/plaquor || refuse "$app_dir, which holds the list, is a link or lies through one"
 
 files=()
 folders=()
+refused=0
 while IFS= read -r entry; do
   case "$entry" in
-  '' | '#'*) ;;
+  '' | '#'*) continue ;;
   /* | ../* | */../* | *'/..' | ..)
-    echo "uninstall: $manifest names $entry, outside $prefix; removing nothing" >&2
-    exit 1
+    refuse "$manifest names $entry, outside $prefix"
     ;;
+  esac
+  # A file is removed by its own name, never followed; its folder must be the prefix's own.
+  # A folder must be the prefix's own itself.
+  case "$entry" in
+  */) checked=${entry%/} ;;
+  */*) checked=${entry%/*} ;;
+  *) checked= ;;
+  esac
+  if ! is_own_folder "$checked"; then
+    echo "uninstall: $manifest names $entry, and $root/$checked is a link or lies through one," \
+      "so the entry may lead outside $prefix" >&2
+    refused=1
+  fi
+  case "$entry" in
   */) folders+=("$entry") ;;
   *) files+=("$entry") ;;
   esac
 done <"$manifest"
+[ "$refused" -eq 0 ] || refuse "refused the entries above"
 
 for file in "${files[@]}"; do
-  if [ -e "$prefix/$file" ] || [ -L "$prefix/$file" ]; then
-    rm -f -- "$prefix/$file"
-    echo "Removed: $prefix/$file"
+  if [ -e "$root/$file" ] || [ -L "$root/$file" ]; then
+    rm -f -- "$root/$file"
+    echo "Removed: $root/$file"
   fi
 done
 # The desktop's cache of picture types goes with the last entry of its folder, and otherwise
-# is refreshed without the game's.
-apps=$prefix/share/applications
-if [ -f "$apps/mimeinfo.cache" ]; then
+# is refreshed without the game's; a staged install never made one.
+apps=$root/share/applications
+if [ -z "${DESTDIR-}" ] && [ -f "$apps/mimeinfo.cache" ] && is_own_folder share/applications; then
   if [ -z "$(find "$apps" -name '*.desktop' -print -quit)" ]; then
     rm -f -- "$apps/mimeinfo.cache"
     echo "Removed: $apps/mimeinfo.cache"
@@ -49,8 +88,8 @@ fi
 # still holds something not installed (hscore.txt, say) stays.
 if [ ${#folders[@]} -gt 0 ]; then
   printf '%s\n' "${folders[@]}" | sort -r | while IFS= read -r folder; do
-    if rmdir -- "$prefix/$folder" 2>/dev/null; then
-      echo "Removed: $prefix/$folder"
+    if rmdir -- "$root/$folder" 2>/dev/null; then
+      echo "Removed: $root/$folder"
     fi
   done
 fi

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QImageWriter>
+#include <QLabel>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QRegularExpression>
@@ -22,9 +23,11 @@
 #include <QTest>
 #include <QTimer>
 #include <QtEndian>
+#include <cmath>
 #include <cstddef>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <malloc.h>
 #include <optional>
 #include <ostream>
@@ -627,33 +630,134 @@ std::size_t HeapInUse() {
 #endif
 }
 
-TEST_F(NewGameBrowseTest, OpeningAndClosingTheBoxLeavesTheHeapAsItWas) {
-    constexpr int kBoxes = 2000;
-    constexpr std::ptrdiff_t kSlack = 256 * 1024;
-    int closed = 0;
-    // Closes each box as soon as it runs.
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&closed] {
-        if (auto* box = dynamic_cast<platform::InputDialog*>(QApplication::activeModalWidget())) {
-            box->reject();
-            ++closed;
-        }
+// A label shows all of its lines: inside the box, and as tall as they are.
+void ExpectWhole(const QWidget* box, const QLabel* label, int lines) {
+    SCOPED_TRACE(label->text().toStdString());
+    EXPECT_TRUE(box->rect().contains(label->geometry()))
+        << label->geometry().width() << "x" << label->geometry().height() << " in " << box->width()
+        << "x" << box->height();
+    EXPECT_GE(label->height(), lines * label->fontMetrics().lineSpacing());
+}
+
+class BoxMessageTest : public NewGameBrowseTest,
+                       public ::testing::WithParamInterface<std::pair<const char*, QString>> {};
+
+TEST_P(BoxMessageTest, TheBoxShowsEveryLineOfItsPromptAndOfTheMessageAtItsOwnWidth) {
+    const QString name = GetParam().second;
+    WriteJpeg(FilePath(name), GridPhoto({64, 48}));
+    NewGame([&](platform::InputDialog* dialog) {
+        const int width = dialog->width();
+        AnswerFileDialog(FilePath(name));
+        dialog->browseButton()->click();
+        // The box takes its new size from the layout's next pass.
+        QTest::qWait(20);
+        const QLabel* message = dialog->message();
+        ASSERT_EQ(message->text(), "Made a puzzle picture: " + PictureFolder() + "/" +
+                                       QFileInfo(name).completeBaseName() + ".bmp");
+        // At least as many lines as the text is wide.
+        const int lines = int(std::ceil(
+            double(message->fontMetrics().horizontalAdvance(message->text())) / message->width()));
+        EXPECT_GE(lines, 2);
+        ExpectWhole(dialog, dialog->prompt(), 4);
+        ExpectWhole(dialog, message, lines);
+        EXPECT_EQ(dialog->width(), width);
+        dialog->reject();
     });
-    closer.start(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chooser, BoxMessageTest,
+    ::testing::Values(
+        std::pair("Words", QString("holiday by the sea with the family, the dog and the cat.jpg")),
+        std::pair("OneLongName", QString(200, 'x') + ".jpg")),
+    [](const auto& info) { return info.param.first; });
+
+// How much the heap grows over count runs of cycle, after warm runs have filled what Qt keeps
+// for good.
+std::ptrdiff_t HeapGrowth(int warm, int count, const std::function<void()>& cycle) {
+    for (int n = 0; n < warm; ++n)
+        cycle();
+    const std::size_t start = HeapInUse();
+    for (int n = 0; n < count; ++n)
+        cycle();
+    const std::size_t end = HeapInUse();
+    std::cout << count << " runs after " << warm << ": from " << start << " to " << end
+              << " bytes\n";
+    return std::ptrdiff_t(end) - std::ptrdiff_t(start);
+}
+
+// Answers each box as soon as it runs.
+class BoxAnswerer {
+public:
+    explicit BoxAnswerer(std::function<void(platform::InputDialog*)> answer) {
+        QObject::connect(&timer_, &QTimer::timeout, [this, answer] {
+            if (auto* box = dynamic_cast<platform::InputDialog*>(QApplication::activeModalWidget()))
+                answer(box);
+        });
+        timer_.start(0);
+    }
+
+private:
+    QTimer timer_;
+};
+
+TEST_F(NewGameBrowseTest, OpeningAndClosingTheBoxLeavesTheHeapAsItWas) {
+    int closed = 0;
+    const BoxAnswerer closer([&closed](platform::InputDialog* box) {
+        box->reject();
+        ++closed;
+    });
     QWidget* newGame = platform::WidgetOf(form.cmdNewGame);
     // The game as a player sees it before the first "New Game": shown and drawn, its text
     // machinery set up.
     ASSERT_TRUE(QTest::qWaitForWindowExposed(platform::WidgetOf(form)));
     platform::WidgetOf(form)->grab();
-    const std::size_t start = HeapInUse();
+    EXPECT_LT(HeapGrowth(0, 2000, [&] { QTest::mouseClick(newGame, Qt::LeftButton); }), 256 * 1024);
+    EXPECT_EQ(closed, 2000);
+}
 
-    for (int n = 0; n < kBoxes; ++n)
+TEST_F(NewGameBrowseTest, TypedNewGamesLeaveTheHeapAsItWas) {
+    WriteBmp(FilePath("other.bmp"), NinePiecePicture());
+    const QString typed = FilePath("other.bmp");
+    int started = 0;
+    // Types the file's name over the default one, then presses Enter on the field until the
+    // box has gone.
+    const BoxAnswerer typist([&typed](platform::InputDialog* box) {
+        const QString text = box->field()->text();
+        if (text != typed) {
+            const int name = int(text.lastIndexOf('/')) + 1;
+            box->field()->setSelection(name, int(text.size()) - name);
+            QTest::keyClicks(box->field(), "other.bmp");
+            return;
+        }
+        box->field()->completer()->popup()->hide();
+        QTest::keyClick(box->field(), Qt::Key_Return);
+    });
+    QWidget* newGame = platform::WidgetOf(form.cmdNewGame);
+    const auto cycle = [&] {
         QTest::mouseClick(newGame, Qt::LeftButton);
+        started += !platform::HasEnded() && Tiles.size() == 9;
+    };
+    EXPECT_LT(HeapGrowth(20, 1000, cycle), 1 << 20);
+    EXPECT_EQ(started, 1020);
+    ExpectBoardOf(NinePiecePicture());
+}
 
-    const std::size_t end = HeapInUse();
-    EXPECT_EQ(closed, kBoxes);
-    EXPECT_LT(std::ptrdiff_t(end) - std::ptrdiff_t(start), kSlack)
-        << "from " << start << " to " << end << " bytes";
+TEST_F(NewGameBrowseTest, OpeningTheFileDialogAgainAndAgainLeavesTheHeapAsItWas) {
+    ASSERT_TRUE(QDir(dir_.path()).mkdir("photos"));
+    WriteJpeg(FilePath("photos/holiday.jpg"), GridPhoto({64, 48}));
+    int opened = 0;
+    NewGame([&](platform::InputDialog* dialog) {
+        dialog->field()->setText(FilePath("photos/holiday.jpg"));
+        const auto cycle = [&] {
+            AnswerFileDialog(opened % 2 ? "" : FilePath("photos/holiday.jpg"));
+            dialog->browseButton()->click();
+            ++opened;
+        };
+        EXPECT_LT(HeapGrowth(20, 120, cycle), 1 << 20);
+        dialog->reject();
+    });
+    EXPECT_EQ(opened, 140);
 }
 
 struct StartCase {

@@ -1,5 +1,6 @@
 #include "app/game.h"
 #include "picture/puzzlepicture.h"
+#include "platform/boardpicture.h"
 #include "platform/toolkit.h"
 
 #include <filesystem>
@@ -28,28 +29,17 @@ std::string StartFolder(const std::string& field) {
 } // namespace
 
 ReadyPicture ReadyForBoard(const std::string& chosen) {
-    const std::string folder = platform::AppDataPath() + "/pictures";
-    const PuzzlePicture picture = PreparePicture(chosen, folder);
-    switch (picture.outcome) {
-    case PuzzlePicture::kAsItIs:
-        return {picture.path, ""};
-    case PuzzlePicture::kMade:
-        return {picture.path, "Made a puzzle picture: " + picture.path};
-    case PuzzlePicture::kNotAPicture:
-        return {"", "Not a picture: " + std::filesystem::path(chosen).filename().string()};
-    case PuzzlePicture::kCannotSave:
-        break;
-    }
-    return {"", "Cannot save in " + folder};
+    const PuzzlePicture picture = PreparePicture(chosen, platform::AppDataPath() + "/pictures");
+    return {picture.path, picture.message};
 }
 
 std::optional<platform::BrowseResult> BrowsePicture(const std::string& field) {
     // Shown first: all pictures, since any of them can be made into one for the board.
-    const std::string chosen =
-        platform::GetOpenFileName(kBrowseTitle, StartFolder(field),
-                                  {"BMP pictures (*.bmp *.BMP)",
-                                   "All pictures (" + PictureFilePatterns() + ")", "All files (*)"},
-                                  1);
+    const std::string chosen = platform::GetOpenFileName(
+        kBrowseTitle, StartFolder(field),
+        {"BMP pictures (*.bmp *.BMP)", "All pictures (" + platform::PictureFilePatterns() + ")",
+         "All files (*)"},
+        1);
     if (chosen.empty())
         return std::nullopt;
     const ReadyPicture ready = ReadyForBoard(chosen);

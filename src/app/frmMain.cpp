@@ -1,5 +1,8 @@
 #include "app/frmMain.h"
 
+#include "board/cellname.h"
+#include "board/geometry.h"
+
 FrmMain* frmMain = nullptr;
 
 FrmMain::FrmMain() {
@@ -46,6 +49,22 @@ FrmMain::FrmMain() {
     shpBlackTile.Move(4320, 2640, 1215, 495);
     shpBlackTile.SetBackStyle(platform::Shape::kOpaque);
     shpBlackTile.SetBackColor(platform::SystemColor(platform::kColorWindowFrame));
+
+    // The board is drawn on the window, so screen readers are told it as a table of its cells.
+    constexpr float kBoardTwips = kBoardPixels * platform::kTwipsPerPixel;
+    SetAccessibleTable({.name = "Board",
+                        .description = "Arrow keys slide the piece beside the gap into it",
+                        .rows = kCellsPerSide,
+                        .columns = kCellsPerSide,
+                        .left = 0,
+                        .top = 0,
+                        .width = kBoardTwips,
+                        .height = kBoardTwips,
+                        .cellName = [](int row, int column) {
+                            return GetCellName(static_cast<std::int16_t>(column),
+                                               static_cast<std::int16_t>(row));
+                        }});
+    picHint.SetAccessibleName("Thumbnail");
 
     Shape3.Move(3480, 0, 135, 3255);
     Shape2.Move(0, 3120, 3495, 135);

@@ -122,9 +122,11 @@ void FrmMain::cmdHint_Click() {
     if (cmdHint.Caption() == kShowThumbnail) {
         cmdHint.SetCaption(kHideThumbnail);
         DrawThumbnail(picHint);
+        picHint.SetAccessibleDescription("The whole picture");
     } else if (cmdHint.Caption() == kHideThumbnail) {
         cmdHint.SetCaption(kShowThumbnail);
         picHint.Cls();
+        picHint.SetAccessibleDescription("");
     }
 }
 

@@ -64,6 +64,7 @@ void DrawBoard() {
     BitBlt(window, 0, 0, kBoardPixels, kBoardPixels, frmMain->Buf.hDC(), 0, 0, SRCCOPY);
     frmMain->shpBlackTile.SetTop(static_cast<float>(Tiles[FindBlank()].Y) * kTwipsPerPixel);
     frmMain->shpBlackTile.SetLeft(static_cast<float>(Tiles[FindBlank()].X) * kTwipsPerPixel);
+    frmMain->AccessibleTableChanged();
 }
 
 void DrawThumbnail(PictureBox& box) {

@@ -1,132 +1,141 @@
 #include "picture/puzzlepicture.h"
 
 #include "board/geometry.h"
+#include "platform/boardpicture.h"
 #include "platform/gdi.h"
 
-#include <QBuffer>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QImageReader>
-#include <QImageWriter>
-#include <QPainter>
-#include <QStringList>
-#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
 
 using namespace platform;
 
 namespace {
 
-// A large photo is read with its shorter side this long: plenty for a smooth square of the
-// board's size, and no more memory than a screen-size copy.
-constexpr int kReadSide = 4 * kBoardPixels;
-// Formats that cannot be read reduced are read whole up to this size, in MiB.
-constexpr int kReadLimit = 256;
+using Bytes = std::vector<std::uint8_t>;
 
-// The size at which the game's own loader loads the file; invalid when it refuses the file.
-QSize LoadedSize(const std::string& path) {
+// Whether the game's own loader takes the file, and at which size.
+struct Loaded {
+    bool loads = false;
+    bool boardSize = false;
+};
+
+Loaded LoadedBy(const std::string& path) {
     const std::int32_t bitmap = LoadImageA(0, path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE);
     if (bitmap <= 0)
         return {};
     BITMAP info{};
     GetObjectA(bitmap, sizeof info, &info);
     DeleteObject(bitmap);
-    return {info.bmWidth, info.bmHeight};
+    return {true, info.bmWidth == kBoardPixels && info.bmHeight == kBoardPixels};
 }
 
-// Upright, as the camera's orientation tag says.
-QImage ReadUpright(QImageReader& reader) {
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    const int shorter = std::min(size.width(), size.height());
-    if (shorter > kReadSide)
-        reader.setScaledSize(size * (double(kReadSide) / shorter));
-    // Qt's limit holds for every reader of the process, and the game's loader keeps it low.
-    const int loaderLimit = QImageReader::allocationLimit();
-    QImageReader::setAllocationLimit(kReadLimit);
-    QImage picture = reader.read();
-    QImageReader::setAllocationLimit(loaderLimit);
-    return picture;
+bool IsUtf8(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80       ? 1
+                                   : lead >> 5 == 6  ? 2
+                                   : lead >> 4 == 14 ? 3
+                                   : lead >> 3 == 30 ? 4
+                                                     : 0;
+        if (length == 0 || i + length > text.size())
+            return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80)
+                return false;
+        }
+        i += length;
+    }
+    return true;
 }
 
-// The largest centred square at the board's size, transparent parts laid on white.
-QImage BoardSquareOf(const QImage& picture) {
-    const int side = std::min(picture.width(), picture.height());
-    const QImage square =
-        picture.copy((picture.width() - side) / 2, (picture.height() - side) / 2, side, side)
-            .scaled(kBoardPixels, kBoardPixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    QImage board(kBoardPixels, kBoardPixels, QImage::Format_RGB32);
-    board.fill(Qt::white);
-    QPainter painter(&board);
-    painter.drawImage(0, 0, square);
-    return board;
+// At most most bytes of name, not splitting a character of a UTF-8 name.
+std::string Shortened(const std::string& name, std::size_t most) {
+    if (name.size() <= most)
+        return name;
+    std::size_t cut = most;
+    if (IsUtf8(name)) {
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+            --cut;
+    }
+    return name.substr(0, cut);
 }
 
-QByteArray BmpBytesOf(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter(&buffer, "bmp").write(image);
-    return bytes;
+// The chosen file's name without its last extension, as its bytes are.
+std::string NameOf(const std::string& chosen) {
+    const std::string file = std::filesystem::path(chosen).filename().string();
+    const std::string name = file.substr(0, file.rfind('.'));
+    return name.empty() ? "picture" : name;
 }
 
-bool HoldsBytes(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly) &&
-           file.size() == bytes.size() && file.readAll() == bytes;
+bool HoldsBytes(const std::string& path, const Bytes& bytes) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error) ||
+        std::filesystem::file_size(path, error) != bytes.size())
+        return false;
+    std::ifstream file(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(file), {}) == bytes;
+}
+
+bool WriteNew(std::FILE* file, const Bytes& bytes) {
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
 }
 
 // name.bmp, else name-2.bmp, name-3.bmp, ...: never over another file; a file that already
 // holds these bytes is taken as it is.
-PuzzlePicture Save(const QByteArray& bytes, const QString& folder, const QString& name) {
-    if (!QDir().mkpath(folder))
-        return {PuzzlePicture::kCannotSave, {}};
+std::optional<std::string> Save(const Bytes& bytes, const std::string& folder,
+                                const std::string& name) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (!std::filesystem::is_directory(folder, error))
+        return std::nullopt;
+    const long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
+    const std::size_t most = longest > 0 ? std::size_t(longest) : NAME_MAX;
     for (int n = 1;; ++n) {
-        const QString path = QDir(folder).filePath(
-            n == 1 ? name + ".bmp" : QStringLiteral("%1-%2.bmp").arg(name).arg(n));
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (file.write(bytes) == bytes.size() && file.flush())
-                return {PuzzlePicture::kMade, QFile::encodeName(path).toStdString()};
-            file.remove();
-            return {PuzzlePicture::kCannotSave, {}};
+        const std::string ending =
+            (n == 1 ? std::string() : std::string(1, '-') + std::to_string(n)) + ".bmp";
+        const std::string path = folder + "/" + Shortened(name, most - ending.size()) + ending;
+        // "x": never through a link, never over a file.
+        if (std::FILE* file = std::fopen(path.c_str(), "wbx")) {
+            if (WriteNew(file, bytes))
+                return path;
+            std::remove(path.c_str());
+            return std::nullopt;
         }
-        const QFileInfo taken(path);
-        if (!taken.exists() && !taken.isSymLink())
-            return {PuzzlePicture::kCannotSave, {}};
+        if (errno != EEXIST)
+            return std::nullopt;
         if (HoldsBytes(path, bytes))
-            return {PuzzlePicture::kMade, QFile::encodeName(path).toStdString()};
+            return path;
     }
 }
 
 } // namespace
 
 PuzzlePicture PreparePicture(const std::string& chosen, const std::string& folder) {
-    const QSize loaded = LoadedSize(chosen);
-    if (loaded == QSize(kBoardPixels, kBoardPixels))
-        return {PuzzlePicture::kAsItIs, chosen};
-    const QFileInfo file(QFile::decodeName(QByteArray::fromStdString(chosen)));
-    // Reading a pipe or a device would wait for ever.
-    if (!file.isFile())
-        return {PuzzlePicture::kNotAPicture, {}};
-    QImageReader reader(file.filePath());
-    // Qt decodes a damaged BMP that the loader refuses, leaving the missing pixels undefined.
-    if (!loaded.isValid() && reader.format() == "bmp")
-        return {PuzzlePicture::kNotAPicture, {}};
-    const QImage picture = ReadUpright(reader);
-    if (picture.isNull())
-        return {PuzzlePicture::kNotAPicture, {}};
-    const QString name = file.completeBaseName();
-    return Save(BmpBytesOf(BoardSquareOf(picture)),
-                QFile::decodeName(QByteArray::fromStdString(folder)),
-                name.isEmpty() ? QStringLiteral("picture") : name);
-}
-
-std::string PictureFilePatterns() {
-    QStringList patterns;
-    // Asking loads every image plugin, so it waits until a player browses.
-    for (const QByteArray& format : QImageReader::supportedImageFormats())
-        patterns << "*." + QString::fromLatin1(format)
-                 << "*." + QString::fromLatin1(format).toUpper();
-    return patterns.join(' ').toStdString();
+    const Loaded loaded = LoadedBy(chosen);
+    if (loaded.boardSize)
+        return {PuzzlePicture::kAsItIs, chosen, ""};
+    const std::string shown = std::filesystem::path(chosen).filename().string();
+    BoardPicture made = MakeBoardPicture(chosen, !loaded.loads);
+    switch (made.outcome) {
+    case BoardPicture::kMade:
+        if (const std::optional<std::string> path = Save(made.bmp, folder, NameOf(chosen)))
+            return {PuzzlePicture::kMade, *path, "Made a puzzle picture: " + *path};
+        break;
+    case BoardPicture::kNotAPicture:
+        return {PuzzlePicture::kNotAPicture, "", "Not a picture: " + shown};
+    case BoardPicture::kTooLarge:
+        return {PuzzlePicture::kTooLarge, "", "Too large a picture: " + shown};
+    case BoardPicture::kCannotEncode:
+        break;
+    }
+    return {PuzzlePicture::kCannotSave, "", "Cannot save in " + folder};
 }

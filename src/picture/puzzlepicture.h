@@ -4,16 +4,16 @@
 #include <string>
 
 struct PuzzlePicture {
-    enum Outcome { kAsItIs, kMade, kNotAPicture, kCannotSave };
+    enum Outcome { kAsItIs, kMade, kNotAPicture, kTooLarge, kCannotSave };
     Outcome outcome;
     // The file for the board: the chosen one as it is, or the one made from it.
     std::string path;
+    // The line that tells the player what came of the choice; empty for a file taken as it is.
+    std::string message;
 };
 
 // A file that the board takes is used as it is. Any other picture that can be read is made
-// into one: upright, its largest centred square at the board's size, as a 24-bit BMP in folder
-// (made when missing) named after the chosen file. The chosen file is never written.
+// into one (see platform::MakeBoardPicture), saved as a 24-bit BMP in folder (made when
+// missing) named after the chosen file's bytes, shortened to fit the folder's longest name.
+// The chosen file is never written; paths are used byte for byte.
 PuzzlePicture PreparePicture(const std::string& chosen, const std::string& folder);
-
-// The file-name patterns of every kind of picture PreparePicture reads, "*.bmp *.BMP ...".
-std::string PictureFilePatterns();

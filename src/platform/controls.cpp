@@ -1,3 +1,4 @@
+#include "platform/accessibility.h"
 #include "platform/qtaccess.h"
 #include "platform/surface.h"
 #include "platform/toolkit.h"
@@ -14,10 +15,6 @@ namespace {
 // The stored frame of the window around its client area.
 constexpr float kFrameWidth = 90;
 constexpr float kFrameHeight = 375;
-
-int ToPixels(float twips) {
-    return static_cast<int>(std::lround(twips / kTwipsPerPixel));
-}
 
 QColor ToQColor(Color color) {
     return QColor::fromRgb(static_cast<QRgb>(color));
@@ -55,12 +52,16 @@ Color SystemColor(int index) {
 
 // Control
 
-Control::Control(Form& parent, std::unique_ptr<ControlWidget> widget) : widget_(std::move(widget)) {
+Control::Control(Form& parent, std::unique_ptr<ControlWidget> widget)
+    : form_(parent), widget_(std::move(widget)) {
     widget_->get()->setParent(&parent.widget());
     parent.controls_.push_back(this);
 }
 
-Control::~Control() = default;
+Control::~Control() {
+    // Screen readers are shown the form's controls, so a control gone leaves the list.
+    std::erase(form_.controls_, this);
+}
 
 void Control::ApplyGeometry() {
     widget_->get()->setGeometry(ToPixels(left_), ToPixels(top_), ToPixels(width_),
@@ -110,6 +111,14 @@ void Control::SetToolTip(const std::string& text) {
     widget_->get()->setToolTip(ToQt(text));
 }
 
+void Control::SetAccessibleName(const std::string& text) {
+    widget_->get()->setAccessibleName(QString::fromUtf8(text));
+}
+
+void Control::SetAccessibleDescription(const std::string& text) {
+    widget_->get()->setAccessibleDescription(QString::fromUtf8(text));
+}
+
 void Control::AdoptWidgetSize() {
     width_ = static_cast<float>(widget_->get()->width()) * kTwipsPerPixel;
     height_ = static_cast<float>(widget_->get()->height()) * kTwipsPerPixel;
@@ -140,7 +149,7 @@ Label::Label(Form& parent) : Control(parent, std::make_unique<ControlWidget>(new
 
 void Label::SetCaption(const std::string& caption) {
     caption_ = caption;
-    WidgetAs<LabelWidget>(*this)->setLaidOutText(ToQt(caption));
+    WidgetAs<LabelWidget>(*this)->setCaption(caption);
     AdoptWidgetSize();
 }
 
@@ -254,10 +263,15 @@ void Form::ApplySize() {
     widget_->update();
 }
 
-void Form::ApplyTabOrder() {
+std::vector<Control*> Form::TabOrder() const {
     std::vector<Control*> order = controls_;
     std::stable_sort(order.begin(), order.end(),
                      [](Control* a, Control* b) { return a->TabIndex() < b->TabIndex(); });
+    return order;
+}
+
+void Form::ApplyTabOrder() {
+    const std::vector<Control*> order = TabOrder();
     for (std::size_t i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(WidgetOf(*order[i - 1]), WidgetOf(*order[i]));
     // Qt's chain starts with the control created first; the window opens with the focus on
@@ -267,6 +281,14 @@ void Form::ApplyTabOrder() {
     });
     if (first != order.end())
         WidgetOf(**first)->setFocus();
+}
+
+void Form::SetAccessibleTable(AccessibleTable table) {
+    table_ = std::move(table);
+}
+
+void Form::AccessibleTableChanged() {
+    TellTableChanged(*widget_);
 }
 
 std::int32_t Form::hDC() const {

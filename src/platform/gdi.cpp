@@ -108,7 +108,9 @@ QImage readBmp(const std::string& path) {
     reader.setDecideFormatFromContent(false);
     // The format is known: asking every image plugin first would load them all at start-up.
     reader.setAutoDetectImageFormat(false);
-    // Qt's own limit (in MiB, for every reader of the process) matches the check's bound.
+    // Qt's own limit (in MiB, for every reader of the process) matches the check's bound. This
+    // loader is the only reader in the game's process, so the limit is its own; pictures of
+    // other kinds are decoded in a child process that sets a limit of its own.
     QImageReader::setAllocationLimit(static_cast<int>(kMaxPictureBytes >> 20));
     return reader.read().convertToFormat(QImage::Format_RGB32);
 }

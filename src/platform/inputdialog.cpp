@@ -1,25 +1,67 @@
 #include "platform/inputdialog.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCompleter>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGridLayout>
+#include <QPainter>
+#include <QTextDocument>
+#include <cmath>
+#include <memory>
 
 namespace platform {
 
 namespace {
+
 constexpr int kFieldCharacters = 60;
+
+// Plain text wrapped at spaces, and inside a word that is longer than a line, such as a path:
+// every line shows whatever the text, and no text widens the box.
+class MessageLabel : public QLabel {
+public:
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        return int(std::ceil(Laid(width)->size().height()));
+    }
+    QSize sizeHint() const override { return minimumSizeHint(); }
+    QSize minimumSizeHint() const override {
+        const int width = fontMetrics().averageCharWidth() * kFieldCharacters / 4;
+        return {width, heightForWidth(width)};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        const std::unique_ptr<QTextDocument> text = Laid(width());
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.palette.setColor(QPalette::Text, painter.pen().color());
+        text->documentLayout()->draw(&painter, context);
+    }
+
+private:
+    std::unique_ptr<QTextDocument> Laid(int width) const {
+        auto text = std::make_unique<QTextDocument>();
+        text->setDefaultFont(font());
+        text->setDocumentMargin(0);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        text->setDefaultTextOption(option);
+        text->setPlainText(this->text());
+        text->setTextWidth(width);
+        return text;
+    }
+};
+
 } // namespace
 
 InputDialog::InputDialog(const QString& prompt, const std::string& text, BrowseAction browse,
                          QWidget* parent)
     : QDialog(parent), action_(std::move(browse)), prompt_(new QLabel(prompt)),
-      field_(new QLineEdit), message_(new QLabel),
+      field_(new QLineEdit), message_(new MessageLabel),
       buttons_(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel)) {
     prompt_->setTextFormat(Qt::PlainText);
-    message_->setTextFormat(Qt::PlainText);
-    message_->setWordWrap(true);
-    message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     field_->setMinimumWidth(field_->fontMetrics().averageCharWidth() * kFieldCharacters);
     prompt_->setBuddy(field_);
     Give(text);
@@ -45,6 +87,8 @@ InputDialog::InputDialog(const QString& prompt, const std::string& text, BrowseA
     }
     layout->addWidget(message_, 2, 0, 1, 2);
     layout->addWidget(buttons_, 3, 0, 1, 2);
+    // The box follows its contents: a message that wraps to more lines makes it taller.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     buttons_->button(QDialogButtonBox::Ok)->setDefault(true);
     connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -72,6 +116,8 @@ void InputDialog::Browse() {
     if (result) {
         Give(result->field);
         message_->setText(QString::fromUtf8(result->message));
+        // The field takes the focus back below, and a screen reader then reads the line too.
+        field_->setAccessibleDescription(message_->text());
     }
     // Back in the field, Enter answers with what the field now holds; not every window
     // system gives the box back its activation when the file dialog closes.

@@ -1,4 +1,5 @@
 // The program's lifetime: start, the guarded entry of every event, unload and end.
+#include "platform/accessibility.h"
 #include "platform/qtaccess.h"
 #include "platform/surface.h"
 #include "platform/toolkit.h"
@@ -77,6 +78,7 @@ Application::Application(int& argc, char** argv) : impl_(std::make_unique<Impl>(
     QFont font(QString::fromLatin1(kFontFamily));
     font.setPixelSize(kFontPixelSize);
     QApplication::setFont(font);
+    InstallAccessibleInterfaces();
 }
 
 Application::~Application() = default;

@@ -4,6 +4,8 @@
 
 #include "platform/toolkit.h"
 
+#include <QIODevice>
+#include <QImage>
 #include <QString>
 #include <QWidget>
 #include <string>
@@ -15,6 +17,9 @@ QWidget* WidgetOf(const Form& form);
 
 // A text of the game as Qt shows it: CR LF becomes a new line.
 QString ToQt(const std::string& text);
+
+// The image as a BMP onto device; false when it could not all be written.
+bool WriteBmp(const QImage& image, QIODevice& device);
 
 // The form that Start raised, or null once it is gone.
 Form* StartupForm();

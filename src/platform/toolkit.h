@@ -70,6 +70,11 @@ public:
     const std::string& ToolTip() const { return toolTip_; }
     void SetToolTip(const std::string& text);
 
+    // What a screen reader says of the control in place of its caption, and beside it; the
+    // description is the tool tip while none is set.
+    void SetAccessibleName(const std::string& text);
+    void SetAccessibleDescription(const std::string& text);
+
     ControlWidget& widget() const { return *widget_; }
 
 protected:
@@ -81,6 +86,7 @@ protected:
 private:
     void ApplyGeometry();
 
+    Form& form_;
     std::unique_ptr<ControlWidget> widget_;
     float left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     bool visible_ = true;
@@ -154,6 +160,17 @@ private:
 
 class FormWidget;
 
+// A grid drawn on a form's own image as a screen reader is told it: a named table over an area
+// of the form in twips, whose cells cellName names, asked afresh whenever a reader asks.
+struct AccessibleTable {
+    std::string name;
+    std::string description;
+    int rows = 0;
+    int columns = 0;
+    float left = 0, top = 0, width = 0, height = 0;
+    std::function<std::string(int row, int column)> cellName;
+};
+
 // A window with a fixed single border, no minimise or maximise button, and a retained image
 // of its client area that is painted beneath its controls.
 class Form {
@@ -188,6 +205,12 @@ public:
     // work that can wait until the window shows what it has to.
     void AfterNextPaint(std::function<void()> handler);
 
+    // Set once, before the form is shown. Readers list the table before the controls, which
+    // they list in tab order, leaving out shapes and hidden controls.
+    void SetAccessibleTable(AccessibleTable table);
+    // After the image changed: readers are told of every cell whose name changed since.
+    void AccessibleTableChanged();
+
     FormWidget& widget() const { return *widget_; }
 
     virtual void Form_Load() {}
@@ -207,7 +230,11 @@ private:
     friend void Unload(Form&);
     void ApplySize();
     void ApplyTabOrder();
+    // The controls by tab index, the lowest first; controls of one index in the order made.
+    std::vector<Control*> TabOrder() const;
 
+    // Outlives the widget, whose screen-reader interfaces may ask it until they go.
+    AccessibleTable table_;
     std::unique_ptr<FormWidget> widget_;
     std::vector<Control*> controls_;
     std::vector<std::function<void()>> afterPaint_;

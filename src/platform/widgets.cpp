@@ -1,7 +1,9 @@
 #include "platform/widgets.h"
 
+#include "platform/qtaccess.h"
 #include "platform/surface.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMimeData>
@@ -58,7 +60,54 @@ std::optional<std::string> DroppedFile(const QMimeData* data) {
     return QByteArray::fromPercentEncoding(first.path(QUrl::FullyEncoded).toLatin1()).toStdString();
 }
 
+// The position in the laid-out text of a caption offset: a CR LF is laid out as one line break.
+int LaidOutPosition(const QString& caption, int offset) {
+    int position = offset;
+    for (int i = 1; i <= offset && i < caption.size(); ++i)
+        position -= caption[i - 1] == u'\r' && caption[i] == u'\n';
+    return position;
+}
+
+int CaptionOffset(const QString& caption, int position) {
+    int offset = 0;
+    for (int laidOut = 0; laidOut < position && offset < caption.size(); ++laidOut)
+        offset += QStringView(caption).mid(offset, 2) == u"\r\n" ? 2 : 1;
+    return offset;
+}
+
 } // namespace
+
+void LabelWidget::setCaption(const std::string& caption) {
+    const QString before = caption_;
+    caption_ = QString::fromUtf8(caption);
+    setLaidOutText(ToQt(caption));
+    if (caption_ != before) {
+        QAccessibleTextUpdateEvent event(this, 0, before, caption_);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+QRect LabelWidget::characterRect(int offset) const {
+    if (offset < 0 || offset >= caption_.size())
+        return {};
+    const int position = LaidOutPosition(caption_, offset);
+    const QTextLine line = layout_.lineForTextPosition(position);
+    if (!line.isValid())
+        return {};
+    const qreal left = line.cursorToX(position);
+    const qreal right = std::max(left, line.cursorToX(position + 1));
+    return QRectF(left, line.y(), right - left, line.height()).toAlignedRect();
+}
+
+int LabelWidget::offsetAt(QPoint point) const {
+    for (int i = 0; i < layout_.lineCount(); ++i) {
+        const QTextLine line = layout_.lineAt(i);
+        if (point.y() >= line.y() && point.y() < line.y() + line.height() && point.x() >= 0 &&
+            point.x() < line.naturalTextWidth())
+            return CaptionOffset(caption_, line.xToCursor(point.x(), QTextLine::CursorOnCharacter));
+    }
+    return -1;
+}
 
 void LabelWidget::setLaidOutText(const QString& text) {
     setText(text);
@@ -128,6 +177,19 @@ FormWidget::FormWidget(Form& form)
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       form_(form) {
     setAcceptDrops(true);
+}
+
+const AccessibleTable& FormWidget::accessibleTable() const {
+    return form_.table_;
+}
+
+std::vector<QWidget*> FormWidget::accessibleControls() const {
+    std::vector<QWidget*> widgets;
+    for (const Control* control : form_.TabOrder()) {
+        if (control->Visible() && !dynamic_cast<const Shape*>(control))
+            widgets.push_back(WidgetOf(*control));
+    }
+    return widgets;
 }
 
 void FormWidget::paintEvent(QPaintEvent* event) {

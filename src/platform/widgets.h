@@ -9,11 +9,18 @@
 #include <QPushButton>
 #include <QTextLayout>
 #include <QWidget>
+#include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace platform {
 
 class Surface;
+
+inline int ToPixels(float twips) {
+    return static_cast<int>(std::lround(twips / kTwipsPerPixel));
+}
 
 class ControlWidget {
 public:
@@ -37,12 +44,22 @@ protected:
 // that layout both sizes the label and paints it; QLabel would lay it out again for each.
 class LabelWidget : public PressSink<QLabel> {
 public:
-    void setLaidOutText(const QString& text);
+    // Screen readers are told of the change.
+    void setCaption(const std::string& caption);
+    // The caption as the game gave it, CR LF and all, as screen readers read it.
+    const QString& caption() const { return caption_; }
+    // Where the character at a caption offset is drawn, in the label; the caption offset of
+    // the character drawn at a point, or -1.
+    QRect characterRect(int offset) const;
+    int offsetAt(QPoint point) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void setLaidOutText(const QString& text);
+
+    QString caption_;
     QTextLayout layout_;
 };
 
@@ -75,6 +92,10 @@ protected:
 class FormWidget : public QWidget {
 public:
     explicit FormWidget(Form& form);
+
+    const AccessibleTable& accessibleTable() const;
+    // The controls that screen readers list: in tab order, shapes and hidden controls left out.
+    std::vector<QWidget*> accessibleControls() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

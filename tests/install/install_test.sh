@@ -8,28 +8,13 @@ set -euo pipefail
 source_dir=$1
 id=org.plaquor.plaquor
 work=$(mktemp -d)
-game=
-cleanup() {
-  [ -z "$game" ] || kill "$game" 2>/dev/null || true
-  rm -rf "$work"
-}
+source "$(dirname "$0")/lib.sh"
 trap cleanup EXIT
 prefix="$work/pre fix"
 app_dir=$prefix/lib/plaquor
 # The game and the uninstall look at these only; nothing of the real home is touched.
 export HOME=$work/home XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
 mkdir -p "$HOME"
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-# Runs a command that must succeed and print nothing, on either stream.
-quiet() {
-  local out
-  out=$("$@" 2>&1) || fail "$* exited with $?: $out"
-  [ -z "$out" ] || fail "$* printed: $out"
-}
 
 cmake -S "$source_dir" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DPLAQUOR_TESTS=OFF \
   >"$work/log" 2>&1 || { cat "$work/log"; fail "configure"; }
@@ -97,11 +82,7 @@ for text in 'PLAQUOR(6)' hscore.txt; do
 done
 
 echo "== the installed game, started through bin/"
-mkdir "$work/elsewhere"
-(cd "$work/elsewhere" && exec env QT_QPA_PLATFORM=xcb "$prefix/bin/plaquor") &
-game=$!
-window=$(timeout 20 xdotool search --sync --name '^Plaquor$' | head -n 1) || fail "no Plaquor window"
-! xdotool search --name 'FATAL ERROR' >/dev/null || fail "a FATAL ERROR box opened"
+start_game "$prefix/bin/plaquor"
 [ -f "$app_dir/hscore.txt" ] || fail "no hscore.txt in lib/plaquor"
 for stray in "$prefix/bin/hscore.txt" "$work/elsewhere/hscore.txt"; do
   [ ! -e "$stray" ] || fail "the game made $stray"
@@ -109,17 +90,7 @@ done
 [ "$(xprop -id "$window" WM_CLASS)" = 'WM_CLASS(STRING) = "plaquor", "plaquor"' ] ||
   fail "$(xprop -id "$window" WM_CLASS)"
 xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (16 x 16)' || fail "no 16 x 16 _NET_WM_ICON"
-# Quit's centre in the window: Left 3960, Top 3165, 1215 x 495 twips at 15 twips a pixel.
-xdotool mousemove --window "$window" 304 227 click 1
-for _ in $(seq 100); do
-  kill -0 "$game" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$game" 2>/dev/null && fail "Quit did not end the game"
-status=0
-wait "$game" || status=$?
-game=
-[ "$status" -eq 0 ] || fail "the game ended with status $status"
+quit_game
 
 echo "== Open With: the entry started on a photo"
 # Red all over, so that every piece of the puzzle picture made from it is red.

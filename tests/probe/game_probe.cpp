@@ -2,8 +2,12 @@
 // a whole process: it ends after the window's first paint, and answers a message box by
 // accepting it and printing its text. With PLAQUOR_PROBE_GRAB set it saves the window as
 // painted then to that file. With --pixels FILE... it loads each file through the game's
-// loader instead and prints a hash of the pixels, or "refused".
+// loader instead and prints a hash of the pixels, or "refused". With --prepare FILE FOLDER it
+// makes a puzzle picture of FILE in FOLDER as "Browse…" does, and prints the message line, then
+// the peak resident memory in KiB of the game's own process and of the largest child it waited
+// for.
 #include "app/frmMain.h"
+#include "picture/puzzlepicture.h"
 #include "platform/gdi.h"
 #include "platform/qtaccess.h"
 #include "platform/surface.h"
@@ -16,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/resource.h>
 
 namespace {
 
@@ -69,6 +74,14 @@ int main(int argc, char** argv) {
         platform::Application app(argc, argv);
         for (int i = 2; i < argc; ++i)
             std::printf("%s\n", PixelHash(argv[i]).constData());
+        return 0;
+    }
+    if (argc == 4 && std::strcmp(argv[1], "--prepare") == 0) {
+        const PuzzlePicture picture = PreparePicture(argv[2], argv[3]);
+        rusage self{}, children{};
+        getrusage(RUSAGE_SELF, &self);
+        getrusage(RUSAGE_CHILDREN, &children);
+        std::printf("%s\n%ld\n%ld\n", picture.message.c_str(), self.ru_maxrss, children.ru_maxrss);
         return 0;
     }
     return RunProgram(argc, argv, [](FrmMain& form) {

@@ -45,6 +45,39 @@ inline void LayHomeBoard() {
     HomeTiles = Tiles;
 }
 
+// Pieces as a screen reader numbers them, by home cell in reading order: piece 1 top left,
+// 2 top middle, ... 9 bottom right. The entry of Tiles that stands for the piece:
+inline int EntryOfPiece(int piece) {
+    const int column = (piece - 1) % 3, row = (piece - 1) / 3;
+    return 3 * column + row;
+}
+
+// The piece standing at each cell in reading order, and the piece that is the gap.
+struct ReadingLayout {
+    std::array<int, 9> pieces;
+    int gap;
+};
+
+// The board of the layout as Tiles would hold it.
+inline std::vector<TileRec> BoardOf(const ReadingLayout& layout) {
+    std::vector<TileRec> board(9);
+    for (int cell = 0; cell < 9; ++cell) {
+        const int piece = layout.pieces[cell];
+        board[EntryOfPiece(piece)] =
+            TileRec{kCell * (cell % 3), kCell * (cell / 3), kCell, kCell,
+                    static_cast<std::uint8_t>(piece == layout.gap ? 0 : 1)};
+    }
+    return board;
+}
+
+// Tiles laid out so, with the home table that a game of that gap has.
+inline void LayOut(const ReadingLayout& layout) {
+    LayHomeBoard();
+    Tiles = BoardOf(layout);
+    for (int n = 0; n < 9; ++n)
+        HomeTiles[n].Number = Tiles[n].Number;
+}
+
 // The cell that entry i of Tiles stands at now.
 inline Cell CellOf(int i) {
     return {Tiles[i].X / kCell, Tiles[i].Y / kCell};

@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# `make install` and `make uninstall` against prefixes and manifests made to lead them astray:
+# characters that a shell or make would read as text, and links planted in an installed prefix
+# with manifest entries through them. Each row checks that nothing outside the prefix changed.
+#   hostile_prefix_test.sh SOURCE_DIR
+set -euo pipefail
+
+source_dir=$1
+work=$(mktemp -d)
+source "$(dirname "$0")/lib.sh"
+trap cleanup EXIT
+export HOME=$work/home XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
+mkdir -p "$HOME" "$work/pre" "$work/outside/apps" "$work/outside/empty"
+echo "a file of the player's" >"$work/outside/victim"
+echo "another" >"$work/outside/apps/extra"
+
+build=$work/build
+make_in_tree() { make -s -C "$source_dir" BUILD="$build" "$@"; }
+# Every path under the work folder but the build tree and the one given, with its kind, mode,
+# link target and content.
+snapshot() {
+  (cd "$work" && find . -path ./build -prune -o -path "./${1:-build}" -prune -o -printf '%p %y %m %l\n' -exec \
+    sh -c '[ -f "$1" ] && ! [ -L "$1" ] && md5sum <"$1" || true' _ {} \; | LC_ALL=C sort)
+}
+
+echo "== PREFIX as data"
+# name | the prefix's last part; made under $work/pre, whose own folder exists already
+rows=(
+  'dollar|dollar$HOME'
+  'make reference|make$(HOME)'
+  'make function|mk$(shell touch ran)'
+  'backquote|bt`touch ran`x'
+  'double quote|q"uote'
+)
+for row in "${rows[@]}"; do
+  name=${row%%|*}
+  part=${row#*|}
+  prefix=$work/pre/$part
+  before=$(snapshot "pre/$part")
+  out=$(make_in_tree install PREFIX="$prefix" 2>&1) || fail "$name: make install: $out"
+  [ -x "$prefix/lib/plaquor/plaquor" ] && [ -L "$prefix/bin/plaquor" ] ||
+    fail "$name: nothing installed in $prefix: $(ls -R "$work/pre")"
+  [ "$(snapshot "pre/$part")" = "$before" ] || fail "$name: install changed outside $prefix"
+  [ ! -e "$source_dir/ran" ] && [ ! -e "$work/ran" ] || fail "$name: a command in PREFIX ran"
+  out=$(make_in_tree uninstall PREFIX="$prefix" 2>&1) || fail "$name: make uninstall: $out"
+  [ -z "$(ls -A "$prefix")" ] || fail "$name: left after uninstall: $(find "$prefix")"
+  [ "$(snapshot "pre/$part")" = "$before" ] || fail "$name: uninstall changed outside $prefix"
+done
+
+# DESTDIR is data as well, and uninstall takes it too.
+stage=$work/pre/'stage$HOME`touch ran`'
+before=$(snapshot "pre/stage*")
+out=$(make_in_tree install DESTDIR="$stage" PREFIX=/opt/plaquor 2>&1) || fail "DESTDIR: make install: $out"
+[ -x "$stage/opt/plaquor/lib/plaquor/plaquor" ] || fail "DESTDIR: nothing staged: $(ls -R "$work/pre")"
+grep -qFx "Exec=/opt/plaquor/bin/plaquor %f" "$stage/opt/plaquor/share/applications/org.plaquor.plaquor.desktop" ||
+  fail "DESTDIR: the staged desktop entry does not start /opt/plaquor/bin/plaquor"
+out=$(make_in_tree uninstall DESTDIR="$stage" PREFIX=/opt/plaquor 2>&1) || fail "DESTDIR: make uninstall: $out"
+[ -z "$(ls -A "$stage/opt/plaquor")" ] || fail "DESTDIR: left after uninstall: $(find "$stage")"
+[ "$(snapshot "pre/stage*")" = "$before" ] && [ ! -e "$source_dir/ran" ] ||
+  fail "DESTDIR: changed outside $stage"
+rm -rf "$stage"
+
+# A newline cannot stand in the install's lists: both refuse it before writing anything.
+prefix=$work/pre/new$'\n'line
+before=$(snapshot)
+for target in install uninstall; do
+  status=0
+  out=$(make_in_tree "$target" PREFIX="$prefix" 2>&1) || status=$?
+  [ "$status" -ne 0 ] || fail "newline: make $target succeeded: $out"
+  grep -q 'control character' <<<"$out" || fail "newline: make $target said: $out"
+  [ "$(snapshot)" = "$before" ] || fail "newline: make $target wrote: $(ls -R "$work/pre")"
+done
+
+echo "== links planted in an installed prefix"
+prefix=$work/prefix
+manifest=$prefix/lib/plaquor/install_manifest.txt
+# name | what is planted after the install | the entry that the refusal names
+rows=(
+  'a folder of the install moved outside, behind a link|mv "$prefix/share/applications/"* "$work/outside/apps/" && rmdir "$prefix/share/applications" && ln -s "$work/outside/apps" "$prefix/share/applications" && echo share/applications/extra >>"$manifest"|share/applications/extra'
+  'the same, the installed entry|mv "$prefix/share/applications/"* "$work/outside/apps/" && rmdir "$prefix/share/applications" && ln -s "$work/outside/apps" "$prefix/share/applications"|share/applications/org.plaquor.plaquor.desktop'
+  'the folder of the list behind a link|mv "$prefix/lib/plaquor" "$work/outside/app" && ln -s "$work/outside/app" "$prefix/lib/plaquor"|lib/plaquor'
+  'an entry through a planted link|ln -s "$work/outside" "$prefix/share/out" && echo share/out/victim >>"$manifest"|share/out/victim'
+  'a folder entry that is a link|ln -s "$work/outside/empty" "$prefix/share/gone" && echo share/gone/ >>"$manifest"|share/gone/'
+  'a link back into the prefix|ln -s ../lib "$prefix/share/back" && echo share/back/plaquor/puzzle.bmp >>"$manifest"|share/back/plaquor/puzzle.bmp'
+  'an absolute entry|echo "$work/outside/victim" >>"$manifest"|'"$work/outside/victim"
+  'an entry that climbs out|echo ../outside/victim >>"$manifest"|../outside/victim'
+  'an entry that climbs out midway|echo share/../../outside/victim >>"$manifest"|share/../../outside/victim'
+)
+for row in "${rows[@]}"; do
+  name=${row%%|*}
+  rest=${row#*|}
+  plant=${rest%|*}
+  entry=${rest##*|}
+  rm -rf "$prefix" "$work/outside/app"
+  cmake --install "$build" --prefix "$prefix" >"$work/log" 2>&1 || { cat "$work/log"; fail "$name: install"; }
+  eval "$plant"
+  before=$(snapshot)
+  status=0
+  out=$(make_in_tree uninstall PREFIX="$prefix" 2>&1) || status=$?
+  [ "$status" -ne 0 ] || fail "$name: make uninstall succeeded: $out"
+  grep -qF "$entry" <<<"$out" || fail "$name: the refusal does not name $entry: $out"
+  ! grep -q '^Removed' <<<"$out" || fail "$name: removed something: $out"
+  [ "$(snapshot)" = "$before" ] || fail "$name: make uninstall changed files"
+done
+echo "every hostile prefix and manifest left the rest alone"
