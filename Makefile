@@ -3,7 +3,8 @@
 BUILD := build
 SANITIZE_BUILD := build-asan
 FUZZ_BUILD := build-fuzz
-# Any report fails the run: UBSan and ASan stop at the first, LeakSanitizer at exit.
+# Any report fails the run: UBSan and ASan stop at the first, LeakSanitizer at exit. The
+# sanitizer suite and the fuzz targets both run under it.
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:halt_on_error=1 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp
@@ -57,7 +58,7 @@ fuzz:
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DPLAQUOR_FUZZ=ON -DPLAQUOR_TESTS=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target picture_fuzz highscore_fuzz
-	cd $(FUZZ_BUILD) && ctest -L fuzz --output-on-failure -j $(JOBS)
+	cd $(FUZZ_BUILD) && $(SANITIZER_ENV) ctest -L fuzz --output-on-failure -j $(JOBS)
 
 # The Debian package, built by Debian's own tools from a copy of the tree inside build-deb/,
 # where the .deb, .buildinfo and .changes end up; lintian fails the target on any error or

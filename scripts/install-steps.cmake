@@ -31,7 +31,7 @@ endfunction()
 # The folders under the prefix that this install is about to make, and those that an earlier
 # install made (this one is an upgrade then): uninstall removes them once they are empty.
 function(plaquor_record_new_folders)
-    set(folders "")
+    set(folders ${PLAQUOR_NEW_FOLDERS})
     if(EXISTS "${plaquor_manifest}")
         file(STRINGS "${plaquor_manifest}" earlier REGEX "^[^#].*/$")
         list(APPEND folders ${earlier})
@@ -66,8 +66,10 @@ function(plaquor_install_desktop_entry)
     string(CONFIGURE "${entry}" entry @ONLY)
     set(desktop "${PLAQUOR_INSTALL_STAGE}/${PLAQUOR_APP_ID}.desktop")
     file(WRITE "${desktop}" "${entry}")
-    file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/share/applications" TYPE FILE
-         FILES "${desktop}")
+    set(folder share/applications)
+    plaquor_record_new_folders(${folder})
+    file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/${folder}" TYPE FILE FILES "${desktop}")
+    set(PLAQUOR_NEW_FOLDERS "${PLAQUOR_NEW_FOLDERS}" PARENT_SCOPE)
     set(CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_MANIFEST_FILES}" PARENT_SCOPE)
 endfunction()
 

@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kSize = 240;
 
-void drawSky(QPainter& p) {
+void DrawSky(QPainter& p) {
     QLinearGradient sky(0, 0, 0, 130);
     sky.setColorAt(0.0, QColor(38, 84, 168));
     sky.setColorAt(0.55, QColor(104, 160, 222));
@@ -29,7 +29,7 @@ void drawSky(QPainter& p) {
     p.fillRect(0, 0, kSize, 140, glow);
 }
 
-void drawSun(QPainter& p) {
+void DrawSun(QPainter& p) {
     const QPointF c(42, 42);
     p.setPen(QPen(QColor(255, 226, 90), 3, Qt::SolidLine, Qt::RoundCap));
     for (int i = 0; i < 12; ++i) {
@@ -47,7 +47,7 @@ void drawSun(QPainter& p) {
     p.drawEllipse(c, 22, 22);
 }
 
-void drawCloud(QPainter& p, QPointF at, double scale, QColor colour) {
+void DrawCloud(QPainter& p, QPointF at, double scale, QColor colour) {
     QPainterPath cloud;
     cloud.setFillRule(Qt::WindingFill);
     cloud.addEllipse(at + QPointF(-18, -2) * scale, 14 * scale, 10 * scale);
@@ -62,7 +62,7 @@ void drawCloud(QPainter& p, QPointF at, double scale, QColor colour) {
     p.drawPath(cloud);
 }
 
-void drawBirds(QPainter& p) {
+void DrawBirds(QPainter& p) {
     p.setPen(QPen(QColor(40, 40, 70), 1.6, Qt::SolidLine, Qt::RoundCap));
     p.setBrush(Qt::NoBrush);
     const QPointF birds[] = {{100, 62}, {114, 56}, {126, 66}};
@@ -75,7 +75,7 @@ void drawBirds(QPainter& p) {
     }
 }
 
-void drawBalloon(QPainter& p) {
+void DrawBalloon(QPainter& p) {
     const QPointF c(196, 36);
     const double rx = 20;
     const double ry = 23;
@@ -109,7 +109,7 @@ void drawBalloon(QPainter& p) {
     p.restore();
 }
 
-void drawMountains(QPainter& p) {
+void DrawMountains(QPainter& p) {
     QPolygonF far;
     far << QPointF(0, 130) << QPointF(0, 96) << QPointF(22, 74) << QPointF(40, 88)
         << QPointF(62, 70) << QPointF(92, 104) << QPointF(118, 92) << QPointF(150, 112)
@@ -132,7 +132,7 @@ void drawMountains(QPainter& p) {
     p.drawPolygon(capRight);
 }
 
-void drawHills(QPainter& p) {
+void DrawHills(QPainter& p) {
     QPainterPath back;
     back.moveTo(0, 240);
     back.lineTo(0, 128);
@@ -159,7 +159,7 @@ void drawHills(QPainter& p) {
     p.drawPath(front);
 }
 
-void drawWindmill(QPainter& p) {
+void DrawWindmill(QPainter& p) {
     QPolygonF tower;
     tower << QPointF(28, 158) << QPointF(34, 108) << QPointF(46, 108) << QPointF(52, 158);
     p.setPen(Qt::NoPen);
@@ -190,7 +190,7 @@ void drawWindmill(QPainter& p) {
     p.drawEllipse(hub, 3, 3);
 }
 
-void drawHouse(QPainter& p) {
+void DrawHouse(QPainter& p) {
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(250, 220, 130));
     p.drawRect(QRectF(96, 122, 54, 42));
@@ -228,7 +228,7 @@ void drawHouse(QPainter& p) {
     p.drawEllipse(QPointF(123, 110), 3.6, 3.6);
 }
 
-void drawTree(QPainter& p) {
+void DrawTree(QPainter& p) {
     p.setPen(Qt::NoPen);
     QPolygonF trunk;
     trunk << QPointF(193, 178) << QPointF(197, 120) << QPointF(205, 120) << QPointF(209, 178);
@@ -250,7 +250,7 @@ void drawTree(QPainter& p) {
         p.drawEllipse(a, 3.2, 3.2);
 }
 
-void drawPond(QPainter& p) {
+void DrawPond(QPainter& p) {
     QRadialGradient water(QPointF(34, 200), 42);
     water.setColorAt(0.0, QColor(120, 200, 240));
     water.setColorAt(1.0, QColor(30, 100, 180));
@@ -290,7 +290,7 @@ void drawPond(QPainter& p) {
     p.drawRoundedRect(QRectF(71, 194, 4, 10), 2, 2);
 }
 
-void drawPath(QPainter& p) {
+void DrawPath(QPainter& p) {
     QPainterPath road;
     road.moveTo(117, 164);
     road.cubicTo(110, 185, 140, 200, 118, 240);
@@ -322,7 +322,7 @@ void drawPath(QPainter& p) {
     p.drawRect(QRectF(148, 186, 26, 2.5));
 }
 
-void drawFlower(QPainter& p, QPointF c, double r, QColor petal) {
+void DrawFlower(QPainter& p, QPointF c, double r, QColor petal) {
     p.setPen(QPen(QColor(40, 110, 40), 1.5));
     p.drawLine(c, c + QPointF(0, 14));
     p.setPen(Qt::NoPen);
@@ -335,14 +335,14 @@ void drawFlower(QPainter& p, QPointF c, double r, QColor petal) {
     p.drawEllipse(c, r * 0.6, r * 0.6);
 }
 
-void drawFlowers(QPainter& p) {
-    drawFlower(p, {180, 196}, 3.5, QColor(240, 80, 120));
-    drawFlower(p, {196, 206}, 4.5, QColor(250, 250, 250));
-    drawFlower(p, {214, 194}, 3.5, QColor(150, 90, 220));
-    drawFlower(p, {228, 212}, 4.0, QColor(255, 140, 40));
-    drawFlower(p, {184, 222}, 4.0, QColor(80, 140, 240));
-    drawFlower(p, {206, 226}, 3.5, QColor(240, 60, 60));
-    drawFlower(p, {224, 230}, 3.0, QColor(255, 230, 80));
+void DrawFlowers(QPainter& p) {
+    DrawFlower(p, {180, 196}, 3.5, QColor(240, 80, 120));
+    DrawFlower(p, {196, 206}, 4.5, QColor(250, 250, 250));
+    DrawFlower(p, {214, 194}, 3.5, QColor(150, 90, 220));
+    DrawFlower(p, {228, 212}, 4.0, QColor(255, 140, 40));
+    DrawFlower(p, {184, 222}, 4.0, QColor(80, 140, 240));
+    DrawFlower(p, {206, 226}, 3.5, QColor(240, 60, 60));
+    DrawFlower(p, {224, 230}, 3.0, QColor(255, 230, 80));
 
     // A butterfly gives the corner its own accent.
     const QPointF b(212, 176);
@@ -369,20 +369,20 @@ int main(int argc, char** argv) {
     {
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
-        drawSky(p);
-        drawSun(p);
-        drawCloud(p, {124, 34}, 1.0, QColor(255, 255, 255));
-        drawCloud(p, {160, 74}, 0.55, QColor(250, 235, 240));
-        drawBirds(p);
-        drawBalloon(p);
-        drawMountains(p);
-        drawHills(p);
-        drawWindmill(p);
-        drawHouse(p);
-        drawTree(p);
-        drawPond(p);
-        drawPath(p);
-        drawFlowers(p);
+        DrawSky(p);
+        DrawSun(p);
+        DrawCloud(p, {124, 34}, 1.0, QColor(255, 255, 255));
+        DrawCloud(p, {160, 74}, 0.55, QColor(250, 235, 240));
+        DrawBirds(p);
+        DrawBalloon(p);
+        DrawMountains(p);
+        DrawHills(p);
+        DrawWindmill(p);
+        DrawHouse(p);
+        DrawTree(p);
+        DrawPond(p);
+        DrawPath(p);
+        DrawFlowers(p);
     }
 
     // RGB888 makes Qt write a plain 24-bit BMP.

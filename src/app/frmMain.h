@@ -46,9 +46,12 @@ public:
     platform::PictureBox picHint{*this};
     platform::CommandButton cmdEnd{*this};
     platform::CommandButton cmdNewGame{*this};
+    // Hidden: the board is composed here, then copied onto the window in one piece.
     platform::PictureBox Buf{*this};
     platform::Label lblMoves{*this};
     platform::Shape shpBlackTile{*this};
+    // The board's outline (Shape1), and the strips along its bottom (Shape2) and right
+    // (Shape3) edges that frame it.
     platform::Shape Shape3{*this};
     platform::Shape Shape2{*this};
     platform::Shape Shape1{*this};

@@ -161,7 +161,6 @@ Shape::Shape(Form& parent) : Control(parent, std::make_unique<ControlWidget>(new
 }
 
 void Shape::SetBackStyle(BackStyle style) {
-    backStyle_ = style;
     WidgetAs<ShapeWidget>(*this)->opaque = style == kOpaque;
     WidgetOf(*this)->update();
 }

@@ -32,39 +32,39 @@ struct Bitmap {
 using Object = std::variant<MemoryDC, Bitmap, Surface*>;
 
 // A function-local table, so surfaces made during static initialisation find it ready.
-std::unordered_map<std::int32_t, Object>& objects() {
+std::unordered_map<std::int32_t, Object>& Objects() {
     static std::unordered_map<std::int32_t, Object> table;
     return table;
 }
 
 // Handles are never reused, so a released handle stays unknown for good.
-std::int32_t addObject(Object object) {
+std::int32_t AddObject(Object object) {
     static std::int32_t next = 1;
     if (next == std::numeric_limits<std::int32_t>::max())
         return 0;
-    objects().emplace(next, std::move(object));
+    Objects().emplace(next, std::move(object));
     return next++;
 }
 
-template <class T> T* find(std::int32_t handle) {
-    const auto it = objects().find(handle);
-    return it == objects().end() ? nullptr : std::get_if<T>(&it->second);
+template <class T> T* Find(std::int32_t handle) {
+    const auto it = Objects().find(handle);
+    return it == Objects().end() ? nullptr : std::get_if<T>(&it->second);
 }
 
 // The image that a device context draws into or copies from; null for anything else,
 // including a memory context that has no bitmap selected.
-QImage* imageOf(std::int32_t hdc) {
-    if (Surface** surface = find<Surface*>(hdc))
+QImage* ImageOf(std::int32_t hdc) {
+    if (Surface** surface = Find<Surface*>(hdc))
         return &(*surface)->image();
-    if (const MemoryDC* dc = find<MemoryDC>(hdc)) {
-        if (Bitmap* bitmap = find<Bitmap>(dc->bitmap))
+    if (const MemoryDC* dc = Find<MemoryDC>(hdc)) {
+        if (Bitmap* bitmap = Find<Bitmap>(dc->bitmap))
             return &bitmap->image;
     }
     return nullptr;
 }
 
-void notifyDrawn(std::int32_t hdc, const QRect& area) {
-    if (Surface** surface = find<Surface*>(hdc))
+void NotifyDrawn(std::int32_t hdc, const QRect& area) {
+    if (Surface** surface = Find<Surface*>(hdc))
         (*surface)->changed(area);
 }
 
@@ -95,7 +95,7 @@ std::vector<std::uint8_t> ReadBmpFile(const std::string& path) {
     }
 }
 
-QImage readBmp(const std::string& path) {
+QImage ReadBmp(const std::string& path) {
     // Checked and decoded from the same bytes, so the file cannot change in between.
     const std::vector<std::uint8_t> bytes = ReadBmpFile(path);
     if (!IsCompleteBmp(bytes))
@@ -116,14 +116,14 @@ QImage readBmp(const std::string& path) {
 }
 
 // GDI keeps coordinates within 27 bits; refusing larger ones also keeps every sum within int.
-bool inRange(std::initializer_list<std::int32_t> values) {
+bool InRange(std::initializer_list<std::int32_t> values) {
     constexpr std::int32_t limit = 1 << 27;
     return std::all_of(values.begin(), values.end(),
                        [](std::int32_t v) { return v > -limit && v < limit; });
 }
 
 // Draws part of image (all of it by default) at a point of dest.
-std::int32_t drawInto(std::int32_t hdcDest, QImage* dest, QPoint at, const QImage& image,
+std::int32_t DrawInto(std::int32_t hdcDest, QImage* dest, QPoint at, const QImage& image,
                       QRect part = {}) {
     if (part.isNull())
         part = image.rect();
@@ -133,35 +133,35 @@ std::int32_t drawInto(std::int32_t hdcDest, QImage* dest, QPoint at, const QImag
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         DrawInBands(painter, at, image, part);
     }
-    notifyDrawn(hdcDest, target);
+    NotifyDrawn(hdcDest, target);
     return 1;
 }
 
 } // namespace
 
 std::int32_t CreateCompatibleDC(std::int32_t hdc) {
-    if (hdc != 0 && !find<MemoryDC>(hdc) && !find<Surface*>(hdc))
+    if (hdc != 0 && !Find<MemoryDC>(hdc) && !Find<Surface*>(hdc))
         return 0;
-    return addObject(MemoryDC{});
+    return AddObject(MemoryDC{});
 }
 
 std::int32_t LoadImageA(std::int32_t, const std::string& name, std::uint32_t type, std::int32_t cx,
                         std::int32_t cy, std::uint32_t fuLoad) {
     if (type != IMAGE_BITMAP || !(fuLoad & LR_LOADFROMFILE) || cx != 0 || cy != 0)
         return 0;
-    QImage image = readBmp(name);
+    QImage image = ReadBmp(name);
     if (image.isNull())
         return 0;
-    return addObject(Bitmap{std::move(image)});
+    return AddObject(Bitmap{std::move(image)});
 }
 
 std::int32_t SelectObject(std::int32_t hdc, std::int32_t object) {
-    MemoryDC* dc = find<MemoryDC>(hdc);
-    Bitmap* bitmap = find<Bitmap>(object);
+    MemoryDC* dc = Find<MemoryDC>(hdc);
+    Bitmap* bitmap = Find<Bitmap>(object);
     if (!dc || !bitmap || (bitmap->selectedInto != 0 && bitmap->selectedInto != hdc))
         return 0;
     const std::int32_t previous = dc->bitmap;
-    if (Bitmap* old = find<Bitmap>(previous))
+    if (Bitmap* old = Find<Bitmap>(previous))
         old->selectedInto = 0;
     dc->bitmap = object;
     bitmap->selectedInto = hdc;
@@ -169,7 +169,7 @@ std::int32_t SelectObject(std::int32_t hdc, std::int32_t object) {
 }
 
 std::int32_t GetObjectA(std::int32_t object, std::int32_t cb, BITMAP* out) {
-    const Bitmap* bitmap = find<Bitmap>(object);
+    const Bitmap* bitmap = Find<Bitmap>(object);
     if (!bitmap || !out || cb <= 0)
         return 0;
     const BITMAP info{0,
@@ -185,54 +185,54 @@ std::int32_t GetObjectA(std::int32_t object, std::int32_t cb, BITMAP* out) {
 }
 
 std::int32_t DeleteDC(std::int32_t hdc) {
-    const MemoryDC* dc = find<MemoryDC>(hdc);
+    const MemoryDC* dc = Find<MemoryDC>(hdc);
     if (!dc)
         return 0;
-    if (Bitmap* bitmap = find<Bitmap>(dc->bitmap))
+    if (Bitmap* bitmap = Find<Bitmap>(dc->bitmap))
         bitmap->selectedInto = 0;
-    objects().erase(hdc);
+    Objects().erase(hdc);
     return 1;
 }
 
 std::int32_t DeleteObject(std::int32_t object) {
-    const Bitmap* bitmap = find<Bitmap>(object);
+    const Bitmap* bitmap = Find<Bitmap>(object);
     if (!bitmap || bitmap->selectedInto != 0)
         return 0;
-    objects().erase(object);
+    Objects().erase(object);
     return 1;
 }
 
 std::int32_t BitBlt(std::int32_t hdcDest, std::int32_t x, std::int32_t y, std::int32_t width,
                     std::int32_t height, std::int32_t hdcSrc, std::int32_t xSrc, std::int32_t ySrc,
                     std::uint32_t rop) {
-    QImage* dest = imageOf(hdcDest);
-    const QImage* src = imageOf(hdcSrc);
+    QImage* dest = ImageOf(hdcDest);
+    const QImage* src = ImageOf(hdcSrc);
     if (!dest || !src || rop != SRCCOPY || width < 0 || height < 0 ||
-        !inRange({x, y, width, height, xSrc, ySrc}))
+        !InRange({x, y, width, height, xSrc, ySrc}))
         return 0;
     // Only the part that lies inside the source is copied; the painter clips the rest.
     const QRect part = QRect(xSrc, ySrc, width, height) & src->rect();
     if (part.isEmpty())
-        return drawInto(hdcDest, dest, {}, {});
+        return DrawInto(hdcDest, dest, {}, {});
     const QPoint at = part.topLeft() + QPoint(x - xSrc, y - ySrc);
     // A copy within one image needs the source kept apart from what is being overwritten.
     if (src == dest)
-        return drawInto(hdcDest, dest, at, src->copy(part));
-    return drawInto(hdcDest, dest, at, *src, part);
+        return DrawInto(hdcDest, dest, at, src->copy(part));
+    return DrawInto(hdcDest, dest, at, *src, part);
 }
 
 std::int32_t StretchBlt(std::int32_t hdcDest, std::int32_t x, std::int32_t y, std::int32_t width,
                         std::int32_t height, std::int32_t hdcSrc, std::int32_t xSrc,
                         std::int32_t ySrc, std::int32_t widthSrc, std::int32_t heightSrc,
                         std::uint32_t rop) {
-    QImage* dest = imageOf(hdcDest);
-    const QImage* src = imageOf(hdcSrc);
+    QImage* dest = ImageOf(hdcDest);
+    const QImage* src = ImageOf(hdcSrc);
     if (!dest || !src || rop != SRCCOPY || width < 0 || height < 0 || widthSrc < 0 ||
-        heightSrc < 0 || !inRange({x, y, width, height, xSrc, ySrc, widthSrc, heightSrc}))
+        heightSrc < 0 || !InRange({x, y, width, height, xSrc, ySrc, widthSrc, heightSrc}))
         return 0;
     const QRect part = QRect(xSrc, ySrc, widthSrc, heightSrc) & src->rect();
     if (part.isEmpty())
-        return drawInto(hdcDest, dest, {}, {});
+        return DrawInto(hdcDest, dest, {}, {});
     // The part of the source that exists maps onto its share of the destination rectangle.
     const auto mapX = [&](int sx) { return x + qRound(double(sx - xSrc) * width / widthSrc); };
     const auto mapY = [&](int sy) { return y + qRound(double(sy - ySrc) * height / heightSrc); };
@@ -240,31 +240,31 @@ std::int32_t StretchBlt(std::int32_t hdcDest, std::int32_t x, std::int32_t y, st
         QPoint(mapX(part.left()), mapY(part.top())),
         QPoint(mapX(part.left() + part.width()) - 1, mapY(part.top() + part.height()) - 1));
     if (target.isEmpty())
-        return drawInto(hdcDest, dest, {}, {});
+        return DrawInto(hdcDest, dest, {}, {});
     // Smooth scaling averages over the source area on reduction, so a thumbnail stays clean.
     const QImage scaled =
         src->copy(part).scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return drawInto(hdcDest, dest, target.topLeft(), scaled);
+    return DrawInto(hdcDest, dest, target.topLeft(), scaled);
 }
 
 int LiveGdiObjects() {
     return static_cast<int>(
-        std::count_if(objects().begin(), objects().end(), [](const auto& entry) {
+        std::count_if(Objects().begin(), Objects().end(), [](const auto& entry) {
             return !std::holds_alternative<Surface*>(entry.second);
         }));
 }
 
 void ResetGdiObjects() {
-    std::erase_if(objects(), [](const auto& entry) {
+    std::erase_if(Objects(), [](const auto& entry) {
         return !std::holds_alternative<Surface*>(entry.second);
     });
 }
 
 Surface::Surface(std::function<void(const QRect&)> changed)
-    : changed_(std::move(changed)), handle_(addObject(this)) {}
+    : changed_(std::move(changed)), handle_(AddObject(this)) {}
 
 Surface::~Surface() {
-    objects().erase(handle_);
+    Objects().erase(handle_);
 }
 
 QImage& Surface::materialized() const {

@@ -56,15 +56,15 @@ private:
 
 } // namespace
 
-InputDialog::InputDialog(const QString& prompt, const std::string& text, BrowseAction browse,
+InputDialog::InputDialog(const QString& prompt, const std::string& text, BrowseAction action,
                          QWidget* parent)
-    : QDialog(parent), action_(std::move(browse)), prompt_(new QLabel(prompt)),
+    : QDialog(parent), action_(std::move(action)), prompt_(new QLabel(prompt)),
       field_(new QLineEdit), message_(new MessageLabel),
       buttons_(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel)) {
     prompt_->setTextFormat(Qt::PlainText);
     field_->setMinimumWidth(field_->fontMetrics().averageCharWidth() * kFieldCharacters);
     prompt_->setBuddy(field_);
-    Give(text);
+    give(text);
 
     auto* layout = new QGridLayout(this);
     layout->addWidget(prompt_, 0, 0, 1, 2);
@@ -82,7 +82,7 @@ InputDialog::InputDialog(const QString& prompt, const std::string& text, BrowseA
         browse_ = new QPushButton(QStringLiteral("Browse…"));
         // Every push button of a dialog takes Enter while it has the focus unless told not to.
         browse_->setAutoDefault(false);
-        connect(browse_, &QPushButton::clicked, this, [this] { Browse(); });
+        connect(browse_, &QPushButton::clicked, this, [this] { browse(); });
         layout->addWidget(browse_, 1, 1);
     }
     layout->addWidget(message_, 2, 0, 1, 2);
@@ -100,13 +100,13 @@ std::string InputDialog::answer() const {
     return shown == shownForGiven_ ? given_ : shown.toStdString();
 }
 
-void InputDialog::Give(const std::string& text) {
+void InputDialog::give(const std::string& text) {
     given_ = text;
     shownForGiven_ = QString::fromUtf8(text);
     field_->setText(shownForGiven_);
 }
 
-void InputDialog::Browse() {
+void InputDialog::browse() {
     std::optional<BrowseResult> result;
     Dispatch([&] { result = action_(answer()); });
     if (HasEnded()) {
@@ -114,7 +114,7 @@ void InputDialog::Browse() {
         return;
     }
     if (result) {
-        Give(result->field);
+        give(result->field);
         message_->setText(QString::fromUtf8(result->message));
         // The field takes the focus back below, and a screen reader then reads the line too.
         field_->setAccessibleDescription(message_->text());

@@ -17,7 +17,7 @@ namespace platform {
 // Cancel. A path field's completion model lives only as long as the dialog.
 class InputDialog : public QDialog {
 public:
-    InputDialog(const QString& prompt, const std::string& text, BrowseAction browse,
+    InputDialog(const QString& prompt, const std::string& text, BrowseAction action,
                 QWidget* parent = nullptr);
 
     // The field's text; a text that the box was given, by its caller or a browse action, and
@@ -32,8 +32,8 @@ public:
     QDialogButtonBox* buttons() const { return buttons_; }
 
 private:
-    void Browse();
-    void Give(const std::string& text);
+    void browse();
+    void give(const std::string& text);
 
     BrowseAction action_;
     std::string given_;

@@ -126,11 +126,9 @@ public:
 
     void SetBackStyle(BackStyle style);
     void SetBackColor(Color color);
-    BackStyle GetBackStyle() const { return backStyle_; }
     Color BackColor() const { return backColor_; }
 
 private:
-    BackStyle backStyle_ = kTransparent;
     Color backColor_ = 0xFFFFFF;
 };
 
@@ -142,6 +140,7 @@ public:
     explicit PictureBox(Form& parent);
     ~PictureBox() override;
 
+    // Only recorded: the surface keeps its image whether the flag is set or not.
     void SetAutoRedraw(bool on);
     bool AutoRedraw() const { return autoRedraw_; }
     Color BackColor() const;
@@ -184,6 +183,7 @@ public:
     void SetCaption(const std::string& caption);
     Color BackColor() const;
     void SetBackColor(Color color);
+    // Only recorded: the surface keeps its image whether the flag is set or not.
     void SetAutoRedraw(bool on);
     bool AutoRedraw() const { return autoRedraw_; }
 

@@ -101,5 +101,10 @@ for row in "${rows[@]}"; do
   grep -qF "$entry" <<<"$out" || fail "$name: the refusal does not name $entry: $out"
   ! grep -q '^Removed' <<<"$out" || fail "$name: removed something: $out"
   [ "$(snapshot)" = "$before" ] || fail "$name: make uninstall changed files"
+  # The script itself stops at the first refusal with status 1.
+  status=0
+  PREFIX=$prefix bash "$source_dir/scripts/uninstall.sh" >/dev/null 2>&1 || status=$?
+  [ "$status" -eq 1 ] || fail "$name: uninstall.sh ended with status $status, not 1"
+  [ "$(snapshot)" = "$before" ] || fail "$name: uninstall.sh changed files"
 done
 echo "every hostile prefix and manifest left the rest alone"
