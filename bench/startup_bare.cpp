@@ -1,6 +1,6 @@
 // The floor for the game's start-up: a plain Qt Widgets window of the same size and controls,
 // ending after its first painted frame.
-#include "first_paint.h"
+#include "support/first_paint.h"
 
 #include <QApplication>
 #include <QFont>

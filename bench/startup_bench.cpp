@@ -19,7 +19,13 @@ namespace {
 
 constexpr int kWarmUps = 3;
 constexpr int kRuns = 21;
-constexpr double kRatioTarget = 1.1;
+// On a real display the game's start is held to the floor closely; offscreen, more loosely.
+struct Targets {
+    double time;
+    double memory;
+};
+constexpr Targets kDisplayTargets{1.05, 1.04};
+constexpr Targets kOffscreenTargets{1.1, 1.1};
 constexpr double kIdleCpuTargetMs = 5.0;
 
 struct Sample {
@@ -66,11 +72,11 @@ Figures Summarise(const std::vector<Sample>& samples) {
     return {Median(ms), Median(rss)};
 }
 
-bool Verdict(const char* what, double game, double bare, const char* unit) {
+bool Verdict(const char* what, double game, double bare, const char* unit, double target) {
     const double ratio = game / bare;
-    const bool met = ratio <= kRatioTarget;
-    std::printf("  %-22s game %8.1f %s  bare Qt %8.1f %s  ratio %.3f (target <= %.1f): %s\n", what,
-                game, unit, bare, unit, ratio, kRatioTarget, met ? "met" : "MISSED");
+    const bool met = ratio <= target;
+    std::printf("  %-22s game %8.1f %s  bare Qt %8.1f %s  ratio %.3f (target <= %.2f): %s\n", what,
+                game, unit, bare, unit, ratio, target, met ? "met" : "MISSED");
     return met;
 }
 
@@ -105,9 +111,10 @@ int main(int argc, char** argv) {
 
     std::printf("start-up to first paint, QT_QPA_PLATFORM=%s, median of %d runs:\n",
                 platform.c_str(), kRuns);
-    bool met = Verdict("wall time", g.ms, b.ms, "ms");
+    const Targets targets = platform == "offscreen" ? kOffscreenTargets : kDisplayTargets;
+    bool met = Verdict("wall time", g.ms, b.ms, "ms", targets.time);
     met = Verdict("peak RSS", static_cast<double>(g.maxRssKb) / 1024.0,
-                  static_cast<double>(b.maxRssKb) / 1024.0, "MiB") &&
+                  static_cast<double>(b.maxRssKb) / 1024.0, "MiB", targets.memory) &&
           met;
 
     const std::string idleCommand = game + " --idle";

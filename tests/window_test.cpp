@@ -83,13 +83,12 @@ TEST_F(WindowTest, TheUserCannotResizeTheWindow) {
 
 // The icon is built into the program, so a start from the build tree shows it as well; the
 // names are those the desktop entry matches the window by.
-TEST_F(WindowTest, TheWindowCarriesItsIconInEverySizeAndTheDesktopsNames) {
+TEST_F(WindowTest, TheWindowCarriesItsIconInTheWindowManagersSizesAndTheDesktopsNames) {
     const QIcon icon = platform::WidgetOf(form)->windowIcon();
     QList<QSize> sizes = icon.availableSizes();
     std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
-    EXPECT_EQ(
-        sizes,
-        (QList<QSize>{{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}, {128, 128}, {256, 256}}));
+    // The sizes window managers draw it at; the larger ones are for the menus, installed only.
+    EXPECT_EQ(sizes, (QList<QSize>{{16, 16}, {24, 24}, {32, 32}, {48, 48}}));
     // At 16 px the middle cell is the dark gap and the cells around it show the picture.
     const QImage small = icon.pixmap(16).toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_LT(qGray(small.pixel(8, 8)), 48);
@@ -97,6 +96,17 @@ TEST_F(WindowTest, TheWindowCarriesItsIconInEverySizeAndTheDesktopsNames) {
     EXPECT_EQ(QCoreApplication::applicationName(), "plaquor");
     EXPECT_EQ(QCoreApplication::organizationName(), "");
     EXPECT_EQ(QGuiApplication::desktopFileName(), "org.plaquor.plaquor");
+}
+
+// The start reads the icon and the picture by their known formats: no image plugin, nor the
+// library behind it, is loaded until the player browses to a picture.
+TEST_F(WindowTest, TheStartLoadsNoImagePlugin) {
+    ASSERT_FALSE(platform::HasEnded());
+    QFile maps("/proc/self/maps");
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    EXPECT_FALSE(mapped.contains("/imageformats/"));
+    EXPECT_FALSE(mapped.contains("libjpeg"));
 }
 
 TEST_F(WindowTest, EveryCaptionFitsItsButtonInTheIntendedFont) {

@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QIcon>
+#include <QImageReader>
+#include <QPixmap>
 #include <QStyleFactory>
 #include <QTimer>
 #include <exception>
@@ -71,8 +73,13 @@ Application::Application(int& argc, char** argv) : impl_(std::make_unique<Impl>(
     QGuiApplication::setDesktopFileName(QStringLiteral(PLAQUOR_APP_ID));
     // Built in, so that the window carries the icon however the program was started.
     QIcon icon;
-    for (const QFileInfo& size : QDir(QStringLiteral(":/icons")).entryInfoList())
-        icon.addFile(size.filePath());
+    for (const QFileInfo& size : QDir(QStringLiteral(":/icons")).entryInfoList()) {
+        // Read as the PNG it is: a file whose format is asked of every image plugin loads them
+        // all, and their libraries, at start-up.
+        QImageReader reader(size.filePath(), "png");
+        reader.setAutoDetectImageFormat(false);
+        icon.addPixmap(QPixmap::fromImage(reader.read()));
+    }
     QApplication::setWindowIcon(icon);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QFont font(QString::fromLatin1(kFontFamily));

@@ -12,6 +12,7 @@
 #include "platform/qtaccess.h"
 #include "platform/surface.h"
 #include "platform/toolkit.h"
+#include "support/first_paint.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -47,26 +48,6 @@ QByteArray PixelHash(const std::string& path) {
     return hash.result().toHex();
 }
 
-// Saves the window once it is painted, then ends the program.
-class FirstPaint : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
-            QTimer::singleShot(0, [window = static_cast<QWidget*>(watched)] {
-                const QString grab = qEnvironmentVariable("PLAQUOR_PROBE_GRAB");
-                if (!grab.isEmpty())
-                    window->grab().save(grab, "png");
-                QCoreApplication::exit(0);
-            });
-        }
-        return false;
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -94,6 +75,16 @@ int main(int argc, char** argv) {
             }
         });
         answer->start(1);
-        platform::WidgetOf(form)->installEventFilter(new FirstPaint(qApp));
+        // Saves the window once it is painted, then ends the program.
+        QWidget* window = platform::WidgetOf(form);
+        new AfterFirstPaint(
+            window,
+            [window] {
+                const QString grab = qEnvironmentVariable("PLAQUOR_PROBE_GRAB");
+                if (!grab.isEmpty())
+                    window->grab().save(grab, "png");
+                QCoreApplication::exit(0);
+            },
+            qApp);
     });
 }

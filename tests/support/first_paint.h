@@ -1,4 +1,5 @@
-// Calls a function once the widget's first paint has finished.
+// Calls a function once the widget's first paint has finished, for the tests and benchmarks
+// that end a start-up there. Header only, so that programs without the test support use it.
 #pragma once
 
 #include <QEvent>
@@ -9,7 +10,8 @@
 
 class AfterFirstPaint : public QObject {
 public:
-    AfterFirstPaint(QObject* widget, std::function<void()> then) : then_(std::move(then)) {
+    AfterFirstPaint(QObject* widget, std::function<void()> then, QObject* parent = nullptr)
+        : QObject(parent), then_(std::move(then)) {
         widget->installEventFilter(this);
     }
 
