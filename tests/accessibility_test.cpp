@@ -47,15 +47,8 @@ QStringList TextsIn(QAccessibleInterface* iface) {
     return texts;
 }
 
-class AccessibilityTest : public GameWindowTest {
+class AccessibilityTest : public ActiveGameTest {
 protected:
-    AccessibilityTest() { WriteBmp(FilePath("puzzle.bmp"), NinePiecePicture()); }
-
-    void StartUp() {
-        platform::Start(form);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
-    }
-    QWindow* Window() const { return platform::WidgetOf(form)->windowHandle(); }
     QAccessibleInterface* Frame() const { return Of(platform::WidgetOf(form)); }
     QAccessibleInterface* Board() const { return Frame()->child(0); }
     QAccessibleTableInterface* Table() const { return Board()->tableInterface(); }

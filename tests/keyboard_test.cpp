@@ -82,15 +82,8 @@ std::vector<Qt::Key> SolveByArrows() {
     return arrows;
 }
 
-class KeyboardTest : public GameWindowTest {
+class KeyboardTest : public ActiveGameTest {
 protected:
-    KeyboardTest() { WriteBmp(FilePath("puzzle.bmp"), NinePiecePicture()); }
-
-    void StartUp() {
-        platform::Start(form);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
-    }
-    QWindow* Window() const { return platform::WidgetOf(form)->windowHandle(); }
     // Offscreen has no window manager to give the window back its activation when a dialog
     // closes; this asks for it as one would.
     void ReactivateAfterDialog() {
