@@ -28,9 +28,8 @@ std::string StartFolder(const std::string& field) {
 
 } // namespace
 
-ReadyPicture ReadyForBoard(const std::string& chosen) {
-    const PuzzlePicture picture = PreparePicture(chosen, platform::AppDataPath() + "/pictures");
-    return {picture.path, picture.message};
+PuzzlePicture ReadyForBoard(const std::string& chosen) {
+    return PreparePicture(chosen, platform::AppDataPath() + "/pictures");
 }
 
 std::optional<platform::BrowseResult> BrowsePicture(const std::string& field) {
@@ -42,6 +41,6 @@ std::optional<platform::BrowseResult> BrowsePicture(const std::string& field) {
         1);
     if (chosen.empty())
         return std::nullopt;
-    const ReadyPicture ready = ReadyForBoard(chosen);
+    const PuzzlePicture ready = ReadyForBoard(chosen);
     return platform::BrowseResult{ready.path.empty() ? field : ready.path, ready.message};
 }

@@ -1,6 +1,7 @@
 // Starting, restarting and ending games, and the reaction to a slide.
 #pragma once
 
+#include "picture/puzzlepicture.h"
 #include "platform/toolkit.h"
 
 #include <cstdint>
@@ -16,13 +17,9 @@ void CleanUp();
 // read. Handles are forgotten, not freed: the graphics layer is reset beside it.
 void ResetGameState();
 void SetSolved();
-// A picture the player chose, made ready for the board: the path to play and the line that
-// says what was made, or no path and the line that says why not.
-struct ReadyPicture {
-    std::string path;
-    std::string message;
-};
-ReadyPicture ReadyForBoard(const std::string& chosen);
+// A picture the player chose, made ready for the board in the player's picture folder: the
+// path to play and the line that says what was made, or no path and the line that says why not.
+PuzzlePicture ReadyForBoard(const std::string& chosen);
 // The "Browse…" step of "New Game": the desktop's file dialog, then the chosen file made
 // ready for the board.
 std::optional<platform::BrowseResult> BrowsePicture(const std::string& field);

@@ -44,7 +44,7 @@ std::optional<std::int32_t> GetPar() {
 std::string FirstPicture(const std::optional<std::string>& chosen) {
     if (!chosen)
         return DefaultPicture();
-    const ReadyPicture ready = ReadyForBoard(*chosen);
+    const PuzzlePicture ready = ReadyForBoard(*chosen);
     if (!ready.path.empty())
         return ready.path;
     std::fprintf(stderr, "%s\n", ready.message.c_str());
@@ -148,7 +148,7 @@ void FrmMain::Form_Load() {
 }
 
 void FrmMain::Form_DropFile(const std::string& path) {
-    const ReadyPicture ready = ReadyForBoard(path);
+    const PuzzlePicture ready = ReadyForBoard(path);
     if (ready.path.empty()) {
         platform::MsgBox(ready.message);
         return;

@@ -159,14 +159,21 @@ std::int64_t BmpFileBytes(std::span<const std::uint8_t> header) {
     return read->pixelData + read->rows * Stride(*read);
 }
 
-bool IsCompleteBmp(std::span<const std::uint8_t> file) {
+std::optional<BmpSides> CompleteBmpSides(std::span<const std::uint8_t> file) {
     const std::optional<Header> header = ReadHeader(file);
     if (!header || header->pixelData > std::int64_t(file.size()))
-        return false;
+        return std::nullopt;
     const std::span<const std::uint8_t> pixels = file.subspan(header->pixelData);
-    if (IsRle(*header))
-        return IsCompleteRle(pixels, *header);
-    return header->rows * Stride(*header) <= std::int64_t(pixels.size());
+    const bool complete = IsRle(*header)
+                              ? IsCompleteRle(pixels, *header)
+                              : header->rows * Stride(*header) <= std::int64_t(pixels.size());
+    if (!complete)
+        return std::nullopt;
+    return BmpSides{header->width, header->rows};
+}
+
+bool IsCompleteBmp(std::span<const std::uint8_t> file) {
+    return CompleteBmpSides(file).has_value();
 }
 
 } // namespace platform

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace platform {
@@ -25,5 +26,12 @@ std::int64_t BmpFileBytes(std::span<const std::uint8_t> header);
 // and reach the end of the bitmap having set every pixel. The header is held to the bounds of
 // BmpFileBytes.
 bool IsCompleteBmp(std::span<const std::uint8_t> file);
+// The width and the number of rows of a picture whose file IsCompleteBmp takes; nothing for
+// any other file.
+struct BmpSides {
+    std::int64_t width;
+    std::int64_t rows;
+};
+std::optional<BmpSides> CompleteBmpSides(std::span<const std::uint8_t> file);
 
 } // namespace platform

@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <new>
+#include <optional>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -108,14 +109,9 @@ int MakeFromInput(bool refuseBmp) {
     _exit(MakeFromInput(mode[0] == '1'));
 }();
 
-std::int32_t LittleEndianAt(const std::vector<std::uint8_t>& bytes, std::size_t at) {
-    return std::int32_t(std::uint32_t(bytes[at]) | std::uint32_t(bytes[at + 1]) << 8 |
-                        std::uint32_t(bytes[at + 2]) << 16 | std::uint32_t(bytes[at + 3]) << 24);
-}
-
 bool IsBoardBmp(const std::vector<std::uint8_t>& bytes) {
-    return IsCompleteBmp(bytes) && LittleEndianAt(bytes, 18) == kBoardPixels &&
-           std::abs(LittleEndianAt(bytes, 22)) == kBoardPixels;
+    const std::optional<BmpSides> sides = CompleteBmpSides(bytes);
+    return sides && sides->width == kBoardPixels && sides->rows == kBoardPixels;
 }
 
 // Reads the child's output until it closes it, it writes too much or the time is up.
