@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QPainter>
 #include <algorithm>
 #include <functional>
 #include <sys/stat.h>
@@ -337,6 +338,46 @@ TEST_F(GdiTest, SurfaceIsADrawingTargetThatAsksForRepaint) {
     EXPECT_EQ(BitBlt(picture.dc, 0, 0, 1, 1, surface.hDC(), 0, 0, SRCCOPY), 1);
     EXPECT_EQ(repaints, 4) << "reading from a surface does not repaint it";
     EXPECT_EQ(DeleteDC(copy), 1);
+    Release(picture);
+}
+
+// A surface that keeps only what drawing has reached still shows, reads and copies as the whole
+// surface: its back colour wherever nothing was drawn.
+TEST_F(GdiTest, ASurfaceKeptAsDrawnActsAsAWholeOne) {
+    Surface surface([](const QRect&) {}, Surface::Keep::AsDrawn);
+    surface.setBackColor(Qt::red);
+    surface.resize({6, 4});
+    surface.clear();
+    const QImage source = Gradient(2, 2);
+    const Picture picture = Load(source);
+    ASSERT_EQ(BitBlt(surface.hDC(), 1, 1, 2, 2, picture.dc, 0, 0, SRCCOPY), 1);
+    // Changed after the drawing: what was cleared keeps the colour it was cleared with.
+    surface.setBackColor(Qt::blue);
+    const auto shown = [&surface] {
+        QImage window(8, 6, QImage::Format_RGB32);
+        window.fill(Qt::black);
+        QPainter painter(&window);
+        surface.paint(painter, {1, 2}, window.rect());
+        return window;
+    };
+    const QImage painted = shown();
+    for (int y = 0; y < painted.height(); ++y) {
+        for (int x = 0; x < painted.width(); ++x) {
+            const QPoint at(x - 1, y - 2);
+            const QRgb expected = !QRect(0, 0, 6, 4).contains(at)  ? QColor(Qt::black).rgb()
+                                  : QRect(1, 1, 2, 2).contains(at) ? source.pixel(at - QPoint(1, 1))
+                                                                   : QColor(Qt::red).rgb();
+            EXPECT_EQ(painted.pixel(x, y), expected) << x << "," << y;
+        }
+    }
+    EXPECT_EQ(surface.image(), painted.copy(1, 2, 6, 4));
+
+    surface.resize({7, 4});
+    surface.clear();
+    QImage blue(7, 4, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    EXPECT_EQ(shown().copy(1, 2, 7, 4), blue);
+    EXPECT_EQ(surface.image(), blue);
     Release(picture);
 }
 

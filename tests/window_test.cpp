@@ -81,6 +81,20 @@ TEST_F(WindowTest, TheUserCannotResizeTheWindow) {
     EXPECT_EQ(window->windowTitle(), "Plaquor");
 }
 
+// Between the board's frame and the controls, and right of them, the player sees the window's
+// own grey: nothing is drawn there but the back colour.
+TEST_F(WindowTest, AroundTheBoardAndTheControlsTheWindowShowsItsBackColour) {
+    const QImage shown = platform::WidgetOf(form)->grab().toImage();
+    for (const QRect& area : {QRect(250, 0, 12, 249), QRect(360, 40, 67, 209)}) {
+        int other = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x)
+                other += (shown.pixel(x, y) & 0xFFFFFF) != 0xB4B4B4 ? 1 : 0;
+        }
+        EXPECT_EQ(other, 0) << area.x() << "," << area.y();
+    }
+}
+
 // The icon is built into the program, so a start from the build tree shows it as well; the
 // names are those the desktop entry matches the window by.
 TEST_F(WindowTest, TheWindowCarriesItsIconInTheWindowManagersSizesAndTheDesktopsNames) {

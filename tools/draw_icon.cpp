@@ -1,8 +1,11 @@
 // Draws Plaquor's icon from a 240 x 240 picture: the board scrambled, with its dark gap, on a
 // dark tile. Each size is drawn on its own, so that at 16 px the nine cells still stand apart.
-// Writes OUTDIR/SIZE.png for every size given.
+// Writes OUTDIR/SIZE.png for every size given. With --pixels first it writes OUTDIR/SIZE.argb
+// instead: the premultiplied ARGB words as they lie in memory, row after row, which the window
+// takes as its icon without decoding anything.
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
@@ -49,11 +52,25 @@ QImage DrawIcon(const QImage& picture, int size) {
     return icon;
 }
 
+bool WritePixels(const QImage& icon, const QString& path) {
+    const QImage premultiplied = icon.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QFile file(path);
+    const auto bytes = static_cast<qint64>(premultiplied.sizeInBytes());
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(reinterpret_cast<const char*>(premultiplied.constBits()), bytes) == bytes;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    const char* program = argv[0];
+    const bool pixels = argc > 1 && std::string(argv[1]) == "--pixels";
+    if (pixels) {
+        --argc;
+        ++argv;
+    }
     if (argc < 4) {
-        std::fprintf(stderr, "usage: %s PICTURE.bmp OUTDIR SIZE...\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--pixels] PICTURE.bmp OUTDIR SIZE...\n", program);
         return 2;
     }
     const QImage picture =
@@ -69,8 +86,10 @@ int main(int argc, char** argv) {
     }
     for (int i = 3; i < argc; ++i) {
         const int size = std::atoi(argv[i]);
-        const QString path = out.filePath(QString::number(size) + QStringLiteral(".png"));
-        if (size < 16 || !DrawIcon(picture, size).save(path, "PNG")) {
+        const QString path = out.filePath(
+            QString::number(size) + (pixels ? QStringLiteral(".argb") : QStringLiteral(".png")));
+        if (size < 16 || !(pixels ? WritePixels(DrawIcon(picture, size), path)
+                                  : DrawIcon(picture, size).save(path, "PNG"))) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             return 1;
         }

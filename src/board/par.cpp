@@ -2,9 +2,10 @@
 
 #include "board/geometry.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <utility>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -17,20 +18,6 @@ constexpr Board kCellMask = 0xF;
 constexpr int kGapShift = kCellBits * kCellCount;
 constexpr Board kWithoutGapCell = (Board{1} << kGapShift) - 1;
 
-constexpr std::array<std::uint32_t, kCellCount> Factorials() {
-    std::array<std::uint32_t, kCellCount> weight{};
-    std::uint32_t f = 1;
-    for (int i = kCellCount - 1; i >= 0; --i) {
-        weight[i] = f;
-        f *= static_cast<std::uint32_t>(kCellCount - i);
-    }
-    return weight;
-}
-
-// Weight of each cell's digit in the rank, and the count of ranks.
-constexpr std::array<std::uint32_t, kCellCount> kWeight = Factorials();
-constexpr std::uint32_t kArrangements = kWeight[0] * kCellCount;
-
 int EntryAt(Board board, int cell) {
     return static_cast<int>((board >> (kCellBits * cell)) & kCellMask);
 }
@@ -39,28 +26,20 @@ int GapCell(Board board) {
     return static_cast<int>(board >> kGapShift);
 }
 
-// The bits set in every mask of entries: a table, since the processor need not count bits
-// itself.
-constexpr std::array<std::uint8_t, 1u << kCellCount> OnesBelow() {
-    std::array<std::uint8_t, 1u << kCellCount> ones{};
-    for (unsigned mask = 1; mask < ones.size(); ++mask)
-        ones[mask] = static_cast<std::uint8_t>(ones[mask >> 1] + (mask & 1));
-    return ones;
-}
-constexpr std::array<std::uint8_t, 1u << kCellCount> kOnes = OnesBelow();
-
-// The arrangement's place among all orders of the entries over the cells.
-std::uint32_t Rank(Board board) {
-    constexpr unsigned kAll = (1u << kCellCount) - 1;
-    std::uint32_t rank = 0;
-    unsigned used = 0;
-    for (int cell = 0; cell < kCellCount; ++cell) {
-        const unsigned bit = 1u << EntryAt(board, cell);
-        rank += kOnes[~used & kAll & (bit - 1)] * kWeight[cell];
-        used |= bit;
+// Slides between two cells: the sum of the columns and the rows between them.
+constexpr std::array<std::array<std::uint8_t, kCellCount>, kCellCount> Distances() {
+    std::array<std::array<std::uint8_t, kCellCount>, kCellCount> distance{};
+    for (int a = 0; a < kCellCount; ++a) {
+        for (int b = 0; b < kCellCount; ++b) {
+            const int columns = a / kCellsPerSide - b / kCellsPerSide;
+            const int rows = a % kCellsPerSide - b % kCellsPerSide;
+            distance[a][b] = static_cast<std::uint8_t>((columns < 0 ? -columns : columns) +
+                                                       (rows < 0 ? -rows : rows));
+        }
     }
-    return rank;
+    return distance;
 }
+constexpr std::array<std::array<std::uint8_t, kCellCount>, kCellCount> kDistance = Distances();
 
 Board Slide(Board board, int from) {
     const int to = GapCell(board);
@@ -69,15 +48,6 @@ Board Slide(Board board, int from) {
     board &= ~((kCellMask << (kCellBits * from)) | (kCellMask << (kCellBits * to)));
     board |= (entry << (kCellBits * to)) | (gap << (kCellBits * from));
     return (board & kWithoutGapCell) | (Board(from) << kGapShift);
-}
-
-// Every entry at its home cell, the gap's entry among them.
-Board Home(Board board) {
-    const int gap = EntryAt(board, GapCell(board));
-    Board home = Board(gap) << kGapShift;
-    for (int cell = 0; cell < kCellCount; ++cell)
-        home |= Board(cell) << (kCellBits * cell);
-    return home;
 }
 
 Board BoardOf(const std::vector<TileRec>& tiles) {
@@ -91,45 +61,62 @@ Board BoardOf(const std::vector<TileRec>& tiles) {
     return board;
 }
 
-// The boards one search has reached: one bit for every arrangement, and those of its last
-// depth.
-struct Search {
-    explicit Search(Board from) : seen(kArrangements, false), depth{from} {
-        seen[Rank(from)] = true;
+// The slides that every piece needs at the least, each straight to its home cell on its own;
+// the gap's entry is not counted, since it moves with every slide.
+int Estimate(Board board) {
+    int slides = 0;
+    for (int cell = 0; cell < kCellCount; ++cell) {
+        if (cell != GapCell(board))
+            slides += kDistance[EntryAt(board, cell)][cell];
     }
-    std::vector<bool> seen;
-    std::vector<Board> depth;
-};
+    return slides;
+}
 
-// Takes the search one slide deeper; true when that reaches a board the other search has seen.
-bool Deepen(Search& search, const Search& other) {
-    std::vector<Board> next;
-    for (const Board board : search.depth) {
-        const int gap = GapCell(board);
-        const int column = gap / kCellsPerSide;
-        const int row = gap % kCellsPerSide;
-        std::array<int, 4> beside{};
-        int count = 0;
-        if (column > 0)
-            beside[count++] = gap - kCellsPerSide;
-        if (column < kCellsPerSide - 1)
-            beside[count++] = gap + kCellsPerSide;
-        if (row > 0)
-            beside[count++] = gap - 1;
-        if (row < kCellsPerSide - 1)
-            beside[count++] = gap + 1;
-        for (int i = 0; i < count; ++i) {
-            const Board slid = Slide(board, beside[i]);
-            const std::uint32_t rank = Rank(slid);
-            if (search.seen[rank])
-                continue;
-            if (other.seen[rank])
-                return true;
-            search.seen[rank] = true;
-            next.push_back(slid);
-        }
+// Every slide exchanges two entries and moves the gap by one cell, so a board that slides win
+// has as many exchanges from home as the gap has cells to go, both odd or both even.
+bool Winnable(Board board) {
+    int exchanges = 0;
+    for (int a = 0; a < kCellCount; ++a) {
+        for (int b = a + 1; b < kCellCount; ++b)
+            exchanges += EntryAt(board, a) > EntryAt(board, b) ? 1 : 0;
     }
-    search.depth = std::move(next);
+    const int gapEntry = EntryAt(board, GapCell(board));
+    return (exchanges + kDistance[GapCell(board)][gapEntry]) % 2 == 0;
+}
+
+// A depth-first search that gives up on any way longer than bound; true when it has reached
+// home, within bound slides in all. below is the least estimate of a whole way over bound that
+// it met, the bound worth trying next.
+bool Reach(Board board, int slides, int estimate, int cameFrom, int bound, int& below) {
+    if (slides + estimate > bound) {
+        below = std::min(below, slides + estimate);
+        return false;
+    }
+    if (estimate == 0)
+        return true;
+    const int gap = GapCell(board);
+    const int column = gap / kCellsPerSide;
+    const int row = gap % kCellsPerSide;
+    std::array<int, 4> beside{};
+    int count = 0;
+    if (column > 0)
+        beside[count++] = gap - kCellsPerSide;
+    if (column < kCellsPerSide - 1)
+        beside[count++] = gap + kCellsPerSide;
+    if (row > 0)
+        beside[count++] = gap - 1;
+    if (row < kCellsPerSide - 1)
+        beside[count++] = gap + 1;
+    for (int i = 0; i < count; ++i) {
+        const int from = beside[i];
+        // Sliding the piece just moved straight back leads nowhere new.
+        if (from == cameFrom)
+            continue;
+        const int entry = EntryAt(board, from);
+        const int next = estimate - kDistance[entry][from] + kDistance[entry][gap];
+        if (Reach(Slide(board, from), slides + 1, next, gap, bound, below))
+            return true;
+    }
     return false;
 }
 
@@ -137,21 +124,15 @@ bool Deepen(Search& search, const Search& other) {
 
 std::optional<std::int32_t> CountFewestSlides(const std::vector<TileRec>& tiles) {
     const Board start = BoardOf(tiles);
-    if ((start & kWithoutGapCell) == (Home(start) & kWithoutGapCell))
-        return 0;
-    // One search from the board and one from home, each time the one with fewer boards to go on
-    // from taken a slide deeper. The first board that both have seen lies on a shortest way,
-    // as many slides long as the two depths together.
-    Search forward(start);
-    Search backward(Home(start));
-    std::int32_t slides = 0;
-    while (!forward.depth.empty() && !backward.depth.empty()) {
-        ++slides;
-        const bool met = forward.depth.size() <= backward.depth.size() ? Deepen(forward, backward)
-                                                                       : Deepen(backward, forward);
-        if (met)
-            return slides;
+    if (!Winnable(start))
+        return std::nullopt;
+    // The estimate never exceeds the slides still needed, so the first bound that reaches home
+    // is the fewest slides; each failed round says which bound to try next.
+    const int estimate = Estimate(start);
+    for (int bound = estimate;;) {
+        int below = std::numeric_limits<int>::max();
+        if (Reach(start, 0, estimate, -1, bound, below))
+            return bound;
+        bound = below;
     }
-    // One side has reached every board that slides can, the other's none among them.
-    return std::nullopt;
 }

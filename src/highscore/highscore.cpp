@@ -5,7 +5,7 @@
 #include "platform/toolkit.h"
 
 #include <array>
-#include <iostream>
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -34,14 +34,14 @@ std::string ChooseHighscoreFile() {
         mine.reason = error.what();
     }
     if (mine.kind == FileProbe::Unusable) {
-        std::cerr << own << ": " << mine.reason << "; no best score is kept\n";
+        std::fprintf(stderr, "%s: %s; no best score is kept\n", own.c_str(), mine.reason.c_str());
         return {};
     }
     if (mine.kind == FileProbe::Missing && there.kind == FileProbe::ReadOnly) {
         try {
             platform::CopyToNewFile(beside, own);
         } catch (const platform::FileError& error) {
-            std::cerr << error.what() << "; the best score starts afresh\n";
+            std::fprintf(stderr, "%s; the best score starts afresh\n", error.what());
         }
     }
     return own;

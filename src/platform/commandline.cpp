@@ -49,6 +49,9 @@ void PrintError(const CommandLineUsage& usage, const QString& error) {
 } // namespace
 
 CommandLine ReadCommandLine(int argc, char** argv, const CommandLineUsage& usage) {
+    // The usual start, from a menu or a launcher: nothing to read, and the parser is left unmade.
+    if (argc < 2)
+        return {};
     QCommandLineParser parser;
     // Qt's own options are written with one dash, -platform; so are these: -help, -version.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);

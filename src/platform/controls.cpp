@@ -216,7 +216,8 @@ void PictureBox::Resized() {
 
 Form::Form() : widget_(std::make_unique<FormWidget>(*this)) {
     surface_ = std::make_unique<Surface>(
-        [widget = widget_.get()](const QRect& area) { widget->update(area); });
+        [widget = widget_.get()](const QRect& area) { widget->update(area); },
+        Surface::Keep::AsDrawn);
 }
 
 void Form::SetCaption(const std::string& caption) {

@@ -6,12 +6,15 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
-#include <filesystem>
+#include <cstring>
 #include <random>
 #include <stdexcept>
-#include <system_error>
+#include <unistd.h>
 
 namespace platform {
 
@@ -22,14 +25,19 @@ std::mt19937 engine;
 std::function<float()> randomSource;
 
 // The folder of the running executable, links resolved, as the bytes the system gives: a
-// name that is not valid UTF-8 would not survive a round trip through QString.
+// name that is not valid UTF-8 would not survive a round trip through QString. Read with
+// readlink itself, since std::filesystem would page in library code that nothing else at
+// start-up needs.
 std::string ExecutableFolder() {
-    std::error_code error;
-    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    std::string executable(PATH_MAX, '\0');
+    const ssize_t length = readlink("/proc/self/exe", executable.data(), executable.size());
     // Without it every file would be looked for elsewhere, so the program cannot go on.
-    if (error || !executable.is_absolute())
-        throw std::runtime_error("the program's own folder cannot be found: " + error.message());
-    return executable.parent_path().native();
+    if (length <= 0 || static_cast<std::size_t>(length) == executable.size() ||
+        executable.front() != '/')
+        throw std::runtime_error("the program's own folder cannot be found: " +
+                                 std::string(std::strerror(errno)));
+    executable.resize(static_cast<std::size_t>(length));
+    return executable.substr(0, std::max<std::size_t>(executable.rfind('/'), 1));
 }
 
 } // namespace

@@ -8,11 +8,13 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
+#include <QRegion>
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -51,9 +53,9 @@ template <class T> T* Find(std::int32_t handle) {
     return it == Objects().end() ? nullptr : std::get_if<T>(&it->second);
 }
 
-// The image that a device context draws into or copies from; null for anything else,
-// including a memory context that has no bitmap selected.
-QImage* ImageOf(std::int32_t hdc) {
+// The image that a device context copies from; null for anything else, including a memory
+// context that has no bitmap selected.
+const QImage* ImageOf(std::int32_t hdc) {
     if (Surface** surface = Find<Surface*>(hdc))
         return &(*surface)->image();
     if (const MemoryDC* dc = Find<MemoryDC>(hdc)) {
@@ -61,6 +63,24 @@ QImage* ImageOf(std::int32_t hdc) {
             return &bitmap->image;
     }
     return nullptr;
+}
+
+// The area a device context draws into; nothing for a handle that draws nowhere.
+std::optional<QRect> BoundsOf(std::int32_t hdc) {
+    if (Surface** surface = Find<Surface*>(hdc))
+        return (*surface)->rect();
+    if (const MemoryDC* dc = Find<MemoryDC>(hdc)) {
+        if (Bitmap* bitmap = Find<Bitmap>(dc->bitmap))
+            return bitmap->image.rect();
+    }
+    return std::nullopt;
+}
+
+// The image that holds area of what a device context draws into, which BoundsOf has found.
+QImage& ImageCovering(std::int32_t hdc, const QRect& area) {
+    if (Surface** surface = Find<Surface*>(hdc))
+        return (*surface)->imageCovering(area);
+    return Find<Bitmap>(Find<MemoryDC>(hdc)->bitmap)->image;
 }
 
 void NotifyDrawn(std::int32_t hdc, const QRect& area) {
@@ -122,14 +142,15 @@ bool InRange(std::initializer_list<std::int32_t> values) {
                        [](std::int32_t v) { return v > -limit && v < limit; });
 }
 
-// Draws part of image (all of it by default) at a point of dest.
-std::int32_t DrawInto(std::int32_t hdcDest, QImage* dest, QPoint at, const QImage& image,
+// Draws part of image (all of it by default) at a point of what hdcDest draws into, which
+// reaches over bounds.
+std::int32_t DrawInto(std::int32_t hdcDest, const QRect& bounds, QPoint at, const QImage& image,
                       QRect part = {}) {
     if (part.isNull())
         part = image.rect();
-    const QRect target = QRect(at, part.size()) & dest->rect();
+    const QRect target = QRect(at, part.size()) & bounds;
     if (!target.isEmpty() && !image.isNull()) {
-        QPainter painter(dest);
+        QPainter painter(&ImageCovering(hdcDest, target));
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         DrawInBands(painter, at, image, part);
     }
@@ -205,7 +226,7 @@ std::int32_t DeleteObject(std::int32_t object) {
 std::int32_t BitBlt(std::int32_t hdcDest, std::int32_t x, std::int32_t y, std::int32_t width,
                     std::int32_t height, std::int32_t hdcSrc, std::int32_t xSrc, std::int32_t ySrc,
                     std::uint32_t rop) {
-    QImage* dest = ImageOf(hdcDest);
+    const std::optional<QRect> dest = BoundsOf(hdcDest);
     const QImage* src = ImageOf(hdcSrc);
     if (!dest || !src || rop != SRCCOPY || width < 0 || height < 0 ||
         !InRange({x, y, width, height, xSrc, ySrc}))
@@ -213,26 +234,26 @@ std::int32_t BitBlt(std::int32_t hdcDest, std::int32_t x, std::int32_t y, std::i
     // Only the part that lies inside the source is copied; the painter clips the rest.
     const QRect part = QRect(xSrc, ySrc, width, height) & src->rect();
     if (part.isEmpty())
-        return DrawInto(hdcDest, dest, {}, {});
+        return DrawInto(hdcDest, *dest, {}, {});
     const QPoint at = part.topLeft() + QPoint(x - xSrc, y - ySrc);
     // A copy within one image needs the source kept apart from what is being overwritten.
-    if (src == dest)
-        return DrawInto(hdcDest, dest, at, src->copy(part));
-    return DrawInto(hdcDest, dest, at, *src, part);
+    if (hdcSrc == hdcDest)
+        return DrawInto(hdcDest, *dest, at, src->copy(part));
+    return DrawInto(hdcDest, *dest, at, *src, part);
 }
 
 std::int32_t StretchBlt(std::int32_t hdcDest, std::int32_t x, std::int32_t y, std::int32_t width,
                         std::int32_t height, std::int32_t hdcSrc, std::int32_t xSrc,
                         std::int32_t ySrc, std::int32_t widthSrc, std::int32_t heightSrc,
                         std::uint32_t rop) {
-    QImage* dest = ImageOf(hdcDest);
+    const std::optional<QRect> dest = BoundsOf(hdcDest);
     const QImage* src = ImageOf(hdcSrc);
     if (!dest || !src || rop != SRCCOPY || width < 0 || height < 0 || widthSrc < 0 ||
         heightSrc < 0 || !InRange({x, y, width, height, xSrc, ySrc, widthSrc, heightSrc}))
         return 0;
     const QRect part = QRect(xSrc, ySrc, widthSrc, heightSrc) & src->rect();
     if (part.isEmpty())
-        return DrawInto(hdcDest, dest, {}, {});
+        return DrawInto(hdcDest, *dest, {}, {});
     // The part of the source that exists maps onto its share of the destination rectangle.
     const auto mapX = [&](int sx) { return x + qRound(double(sx - xSrc) * width / widthSrc); };
     const auto mapY = [&](int sy) { return y + qRound(double(sy - ySrc) * height / heightSrc); };
@@ -240,11 +261,11 @@ std::int32_t StretchBlt(std::int32_t hdcDest, std::int32_t x, std::int32_t y, st
         QPoint(mapX(part.left()), mapY(part.top())),
         QPoint(mapX(part.left() + part.width()) - 1, mapY(part.top() + part.height()) - 1));
     if (target.isEmpty())
-        return DrawInto(hdcDest, dest, {}, {});
+        return DrawInto(hdcDest, *dest, {}, {});
     // Smooth scaling averages over the source area on reduction, so a thumbnail stays clean.
     const QImage scaled =
         src->copy(part).scaled(target.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return DrawInto(hdcDest, dest, target.topLeft(), scaled);
+    return DrawInto(hdcDest, *dest, target.topLeft(), scaled);
 }
 
 int LiveGdiObjects() {
@@ -260,30 +281,50 @@ void ResetGdiObjects() {
     });
 }
 
-Surface::Surface(std::function<void(const QRect&)> changed)
-    : changed_(std::move(changed)), handle_(AddObject(this)) {}
+Surface::Surface(std::function<void(const QRect&)> changed, Keep keep)
+    : changed_(std::move(changed)), keep_(keep), handle_(AddObject(this)) {}
 
 Surface::~Surface() {
     Objects().erase(handle_);
 }
 
-QImage& Surface::materialized() const {
-    if (image_.size() == size_)
+QImage& Surface::materialized(QSize reach) const {
+    const QSize kept = image_.size().boundedTo(size_);
+    const QSize next = keep_ == Keep::Whole ? size_ : kept.expandedTo(reach).boundedTo(size_);
+    if (image_.size() == next)
         return image_;
-    QImage next(size_, QImage::Format_RGB32);
-    next.fill(back_);
-    if (!next.isNull() && !image_.isNull()) {
-        QPainter painter(&next);
+    QImage grown(next, QImage::Format_RGB32);
+    grown.fill(back_);
+    if (!grown.isNull() && !image_.isNull()) {
+        QPainter painter(&grown);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(0, 0, image_);
     }
-    image_ = std::move(next);
+    image_ = std::move(grown);
     return image_;
 }
 
+void Surface::paint(QPainter& painter, QPoint at, const QRect& update) const {
+    const QRect area = update.translated(-at) & rect();
+    const QImage& kept = materialized(keep_ == Keep::Whole ? size_ : QSize());
+    const QRect drawn = area & kept.rect();
+    if (!drawn.isEmpty())
+        DrawInBands(painter, at + drawn.topLeft(), kept, drawn);
+    // Beyond the kept image the surface holds its back colour.
+    for (const QRect& rest : QRegion(area).subtracted(drawn))
+        FillInBands(painter, rest.translated(at), back_);
+}
+
+void Surface::setBackColor(QColor color) {
+    // What an image that stops short holds beyond its edge stays the old colour.
+    if (!image_.isNull())
+        materialized(size_);
+    back_ = color;
+}
+
 void Surface::clear() {
-    image().fill(back_);
-    changed(image_.rect());
+    materialized(keep_ == Keep::Whole ? size_ : QSize()).fill(back_);
+    changed(rect());
 }
 
 } // namespace platform

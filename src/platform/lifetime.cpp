@@ -9,8 +9,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QIcon>
-#include <QImageReader>
+#include <QImage>
 #include <QPixmap>
+#include <QResource>
 #include <QStyleFactory>
 #include <QTimer>
 #include <exception>
@@ -71,14 +72,16 @@ Application::Application(int& argc, char** argv) : impl_(std::make_unique<Impl>(
     // No organisation, so that WM_CLASS reads "plaquor", "plaquor" as the desktop entry expects.
     QCoreApplication::setApplicationName(QStringLiteral("plaquor"));
     QGuiApplication::setDesktopFileName(QStringLiteral(PLAQUOR_APP_ID));
-    // Built in, so that the window carries the icon however the program was started.
+    // Built in, so that the window carries the icon however the program was started. Each size
+    // is its pixels as drawn, a square of premultiplied ARGB words.
     QIcon icon;
-    for (const QFileInfo& size : QDir(QStringLiteral(":/icons")).entryInfoList()) {
-        // Read as the PNG it is: a file whose format is asked of every image plugin loads them
-        // all, and their libraries, at start-up.
-        QImageReader reader(size.filePath(), "png");
-        reader.setAutoDetectImageFormat(false);
-        icon.addPixmap(QPixmap::fromImage(reader.read()));
+    for (const QFileInfo& file : QDir(QStringLiteral(":/icons")).entryInfoList()) {
+        const QResource pixels(file.filePath());
+        const int side = file.baseName().toInt();
+        if (pixels.size() != qint64{side} * side * 4)
+            continue;
+        icon.addPixmap(QPixmap::fromImage(
+            QImage(pixels.data(), side, side, QImage::Format_ARGB32_Premultiplied)));
     }
     QApplication::setWindowIcon(icon);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));

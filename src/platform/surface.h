@@ -14,20 +14,32 @@ namespace platform {
 
 class Surface {
 public:
+    // How much of the image is kept. Whole: all of it, from its first use. AsDrawn: from the
+    // top-left corner only as far as drawing has reached, the back colour showing beyond; a
+    // form's client area is mostly its controls, and its own drawing fills only a corner of it.
+    enum class Keep { Whole, AsDrawn };
+
     // changed is called with the area drawn after every drawing into the image, to schedule a
     // repaint of just that area.
-    explicit Surface(std::function<void(const QRect&)> changed);
+    explicit Surface(std::function<void(const QRect&)> changed, Keep keep = Keep::Whole);
     Surface(const Surface&) = delete;
     Surface& operator=(const Surface&) = delete;
     ~Surface();
 
     std::int32_t hDC() const { return handle_; }
-    // The image is made when it is first used, at the size last asked for, so the sizes a
-    // control passes through while it is laid out cost nothing.
-    const QImage& image() const { return materialized(); }
-    QImage& image() { return materialized(); }
+    QRect rect() const { return {{}, size_}; }
+    // The whole image, for reading. It is made when it is first used, at the size last asked
+    // for, so the sizes a control passes through while it is laid out cost nothing.
+    const QImage& image() const { return materialized(size_); }
+    // An image holding at least area of the surface, for drawing into.
+    QImage& imageCovering(const QRect& area) {
+        return materialized({area.x() + area.width(), area.y() + area.height()});
+    }
+    // Paints the part of the surface that update needs, with the surface placed at a point of
+    // the painter's device.
+    void paint(QPainter& painter, QPoint at, const QRect& update) const;
     QColor backColor() const { return back_; }
-    void setBackColor(QColor color) { back_ = color; }
+    void setBackColor(QColor color);
 
     // Keeps what fits of the old image; new pixels get the back colour.
     void resize(QSize size) { size_ = size; }
@@ -36,9 +48,11 @@ public:
     void changed(const QRect& area) const { changed_(area); }
 
 private:
-    QImage& materialized() const;
+    // The image, grown to reach at least as far as reach, and never past the surface's size.
+    QImage& materialized(QSize reach) const;
 
     std::function<void(const QRect&)> changed_;
+    Keep keep_;
     mutable QImage image_;
     QSize size_;
     QColor back_ = Qt::white;

@@ -43,12 +43,6 @@ std::int16_t ShiftOf(Qt::KeyboardModifiers modifiers) {
                                      (modifiers & Qt::AltModifier ? 4 : 0));
 }
 
-// Paints the part of a surface's image, placed at a point of the widget, that an update needs.
-void PaintSurface(QPainter& painter, QPoint at, const QImage& image, const QRect& update) {
-    const QRect part = update.translated(-at) & image.rect();
-    DrawInBands(painter, at + part.topLeft(), image, part);
-}
-
 // The first file of a drop from a file manager, as the bytes the system names it with; nothing
 // for any other drop, and nothing while a dialog is open, since the window then takes no input.
 std::optional<std::string> DroppedFile(const QMimeData* data) {
@@ -152,7 +146,7 @@ PictureWidget::PictureWidget() {
 void PictureWidget::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
     QPainter painter(this);
-    PaintSurface(painter, contentsRect().topLeft(), surface->image(), event->rect());
+    surface->paint(painter, contentsRect().topLeft(), event->rect());
 }
 
 ShapeWidget::ShapeWidget() {
@@ -194,7 +188,7 @@ std::vector<QWidget*> FormWidget::accessibleControls() const {
 
 void FormWidget::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    PaintSurface(painter, {}, form_.surface_->image(), event->rect());
+    form_.surface_->paint(painter, {}, event->rect());
     if (form_.afterPaint_.empty())
         return;
     // A zero timer fires once the painted frame has been flushed to the screen.
