@@ -14,7 +14,9 @@
 #include <QResource>
 #include <QStyleFactory>
 #include <QTimer>
+#include <cstring>
 #include <exception>
+#include <utility>
 
 namespace platform {
 
@@ -80,8 +82,10 @@ Application::Application(int& argc, char** argv) : impl_(std::make_unique<Impl>(
         const int side = file.baseName().toInt();
         if (pixels.size() != qint64{side} * side * 4)
             continue;
-        icon.addPixmap(QPixmap::fromImage(
-            QImage(pixels.data(), side, side, QImage::Format_ARGB32_Premultiplied)));
+        // Copied into an image of its own, whose rows are aligned as Qt needs them.
+        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+        std::memcpy(image.bits(), pixels.data(), static_cast<std::size_t>(image.sizeInBytes()));
+        icon.addPixmap(QPixmap::fromImage(std::move(image)));
     }
     QApplication::setWindowIcon(icon);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
