@@ -96,6 +96,10 @@ void BinaryFile::Write(std::span<const std::uint8_t> bytes) {
         impl_->Fail();
 }
 
+std::uint64_t BinaryFile::Size() const {
+    return static_cast<std::uint64_t>(impl_->file.size());
+}
+
 void BinaryFile::Close() {
     if (!impl_->file.isOpen())
         return;

@@ -33,6 +33,8 @@ public:
     // Reads up to bytes.size() bytes from the current position; fewer at the end of the file.
     std::size_t Read(std::span<std::uint8_t> bytes);
     void Write(std::span<const std::uint8_t> bytes);
+    // The file's length in bytes.
+    std::uint64_t Size() const;
     void Close();
 
 private:

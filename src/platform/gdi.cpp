@@ -100,7 +100,10 @@ std::vector<std::uint8_t> ReadBmpFile(const std::string& path) {
         const auto limit = static_cast<std::size_t>(BmpFileBytes(bytes));
         if (limit == 0)
             return {};
-        // In chunks, so that memory grows with what the file holds, not with what it claims.
+        // In chunks, so that memory grows with what the file holds, not with what it claims,
+        // into room made once for what it holds: growing step by step would leave the smaller
+        // blocks behind in the heap.
+        bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(limit, file.Size())));
         std::array<std::uint8_t, 64 * 1024> chunk;
         while (bytes.size() < limit) {
             const std::size_t read =
