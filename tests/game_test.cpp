@@ -18,6 +18,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -31,6 +32,14 @@ const QByteArray kTail = "tail";
 const std::string kNewGamePrompt = "Type in the path for the picture you want to use:\n"
                                    "(Press enter to use default)\n\n"
                                    "Picture must be 240x240)";
+
+// The window is frmMain from its making until it goes, whether or not it ever ran.
+TEST(FrmMainTest, IsTheWindowFromItsMakingUntilItGoes) {
+    auto form = std::make_unique<FrmMain>();
+    EXPECT_EQ(frmMain, form.get());
+    form.reset();
+    EXPECT_EQ(frmMain, nullptr);
+}
 
 class GameTest : public GameWindowTest {
 protected:
