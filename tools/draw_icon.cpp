@@ -60,6 +60,10 @@ bool WritePixels(const QImage& icon, const QString& path) {
            file.write(reinterpret_cast<const char*>(premultiplied.constBits()), bytes) == bytes;
 }
 
+bool WritePng(const QImage& icon, const QString& path) {
+    return icon.save(path, "PNG");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -84,12 +88,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot make %s\n", argv[2]);
         return 1;
     }
+    const auto write = pixels ? WritePixels : WritePng;
     for (int i = 3; i < argc; ++i) {
         const int size = std::atoi(argv[i]);
         const QString path = out.filePath(
             QString::number(size) + (pixels ? QStringLiteral(".argb") : QStringLiteral(".png")));
-        if (size < 16 || !(pixels ? WritePixels(DrawIcon(picture, size), path)
-                                  : DrawIcon(picture, size).save(path, "PNG"))) {
+        if (size < 16 || !write(DrawIcon(picture, size), path)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             return 1;
         }

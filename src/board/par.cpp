@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -27,19 +28,10 @@ int GapCell(Board board) {
 }
 
 // Slides between two cells: the sum of the columns and the rows between them.
-constexpr std::array<std::array<std::uint8_t, kCellCount>, kCellCount> Distances() {
-    std::array<std::array<std::uint8_t, kCellCount>, kCellCount> distance{};
-    for (int a = 0; a < kCellCount; ++a) {
-        for (int b = 0; b < kCellCount; ++b) {
-            const int columns = a / kCellsPerSide - b / kCellsPerSide;
-            const int rows = a % kCellsPerSide - b % kCellsPerSide;
-            distance[a][b] = static_cast<std::uint8_t>((columns < 0 ? -columns : columns) +
-                                                       (rows < 0 ? -rows : rows));
-        }
-    }
-    return distance;
+int Distance(int a, int b) {
+    return std::abs(a / kCellsPerSide - b / kCellsPerSide) +
+           std::abs(a % kCellsPerSide - b % kCellsPerSide);
 }
-constexpr std::array<std::array<std::uint8_t, kCellCount>, kCellCount> kDistance = Distances();
 
 Board Slide(Board board, int from) {
     const int to = GapCell(board);
@@ -67,7 +59,7 @@ int Estimate(Board board) {
     int slides = 0;
     for (int cell = 0; cell < kCellCount; ++cell) {
         if (cell != GapCell(board))
-            slides += kDistance[EntryAt(board, cell)][cell];
+            slides += Distance(EntryAt(board, cell), cell);
     }
     return slides;
 }
@@ -81,7 +73,7 @@ bool Winnable(Board board) {
             exchanges += EntryAt(board, a) > EntryAt(board, b) ? 1 : 0;
     }
     const int gapEntry = EntryAt(board, GapCell(board));
-    return (exchanges + kDistance[GapCell(board)][gapEntry]) % 2 == 0;
+    return (exchanges + Distance(GapCell(board), gapEntry)) % 2 == 0;
 }
 
 // A depth-first search that gives up on any way longer than bound; true when it has reached
@@ -113,7 +105,7 @@ bool Reach(Board board, int slides, int estimate, int cameFrom, int bound, int& 
         if (from == cameFrom)
             continue;
         const int entry = EntryAt(board, from);
-        const int next = estimate - kDistance[entry][from] + kDistance[entry][gap];
+        const int next = estimate - Distance(entry, from) + Distance(entry, gap);
         if (Reach(Slide(board, from), slides + 1, next, gap, bound, below))
             return true;
     }

@@ -53,26 +53,27 @@ template <class T> T* Find(std::int32_t handle) {
     return it == Objects().end() ? nullptr : std::get_if<T>(&it->second);
 }
 
+// The bitmap selected into a memory context; null for anything else.
+Bitmap* SelectedBitmap(std::int32_t hdc) {
+    const MemoryDC* dc = Find<MemoryDC>(hdc);
+    return dc ? Find<Bitmap>(dc->bitmap) : nullptr;
+}
+
 // The image that a device context copies from; null for anything else, including a memory
 // context that has no bitmap selected.
 const QImage* ImageOf(std::int32_t hdc) {
     if (Surface** surface = Find<Surface*>(hdc))
         return &(*surface)->image();
-    if (const MemoryDC* dc = Find<MemoryDC>(hdc)) {
-        if (Bitmap* bitmap = Find<Bitmap>(dc->bitmap))
-            return &bitmap->image;
-    }
-    return nullptr;
+    const Bitmap* bitmap = SelectedBitmap(hdc);
+    return bitmap ? &bitmap->image : nullptr;
 }
 
 // The area a device context draws into; nothing for a handle that draws nowhere.
 std::optional<QRect> BoundsOf(std::int32_t hdc) {
     if (Surface** surface = Find<Surface*>(hdc))
         return (*surface)->rect();
-    if (const MemoryDC* dc = Find<MemoryDC>(hdc)) {
-        if (Bitmap* bitmap = Find<Bitmap>(dc->bitmap))
-            return bitmap->image.rect();
-    }
+    if (const Bitmap* bitmap = SelectedBitmap(hdc))
+        return bitmap->image.rect();
     return std::nullopt;
 }
 
@@ -80,7 +81,7 @@ std::optional<QRect> BoundsOf(std::int32_t hdc) {
 QImage& ImageCovering(std::int32_t hdc, const QRect& area) {
     if (Surface** surface = Find<Surface*>(hdc))
         return (*surface)->imageCovering(area);
-    return Find<Bitmap>(Find<MemoryDC>(hdc)->bitmap)->image;
+    return SelectedBitmap(hdc)->image;
 }
 
 void NotifyDrawn(std::int32_t hdc, const QRect& area) {
@@ -309,7 +310,7 @@ QImage& Surface::materialized(QSize reach) const {
 
 void Surface::paint(QPainter& painter, QPoint at, const QRect& update) const {
     const QRect area = update.translated(-at) & rect();
-    const QImage& kept = materialized(keep_ == Keep::Whole ? size_ : QSize());
+    const QImage& kept = asKept();
     const QRect drawn = area & kept.rect();
     if (!drawn.isEmpty())
         DrawInBands(painter, at + drawn.topLeft(), kept, drawn);
@@ -326,7 +327,7 @@ void Surface::setBackColor(QColor color) {
 }
 
 void Surface::clear() {
-    materialized(keep_ == Keep::Whole ? size_ : QSize()).fill(back_);
+    asKept().fill(back_);
     changed(rect());
 }
 

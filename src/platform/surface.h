@@ -50,6 +50,8 @@ public:
 private:
     // The image, grown to reach at least as far as reach, and never past the surface's size.
     QImage& materialized(QSize reach) const;
+    // The image as far as it is kept: all of it, or as far as drawing has reached.
+    QImage& asKept() const { return materialized(keep_ == Keep::Whole ? size_ : QSize()); }
 
     std::function<void(const QRect&)> changed_;
     Keep keep_;
