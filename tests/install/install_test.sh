@@ -96,7 +96,7 @@ echo "== Open With: the entry started on a photo"
 # Red all over, so that every piece of the puzzle picture made from it is red.
 convert -size 320x200 xc:'#ff0000' "$work/holiday.jpg"
 (cd "$work/elsewhere" && exec env QT_QPA_PLATFORM=xcb gio launch "$entry" "$work/holiday.jpg")
-window=$(timeout 20 xdotool search --sync --name '^Plaquor$' | head -n 1) || fail "no Plaquor window"
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Plaquor$' | head -n 1) || fail "no Plaquor window"
 [ -f "$XDG_DATA_HOME/plaquor/pictures/holiday.bmp" ] || fail "no puzzle picture made of the photo"
 sleep 0.5
 shot=$work/shot.png

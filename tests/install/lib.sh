@@ -21,12 +21,14 @@ quiet() {
 }
 
 # Starts the game command on the X server from a folder of no interest to it, and waits for its
-# window, which it sets as window; game is its process.
+# window, which it sets as window; game is its process. The window is taken once it is mapped: Qt
+# names it before it sets its icon, and maps it after, so a window found by its name alone may
+# not carry its icon yet.
 start_game() {
   mkdir -p "$work/elsewhere"
   (cd "$work/elsewhere" && exec env QT_QPA_PLATFORM=xcb "$@") &
   game=$!
-  window=$(timeout 20 xdotool search --sync --name '^Plaquor$' | head -n 1) || fail "no Plaquor window"
+  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Plaquor$' | head -n 1) || fail "no Plaquor window"
   ! xdotool search --name 'FATAL ERROR' >/dev/null || fail "a FATAL ERROR box opened"
 }
 
