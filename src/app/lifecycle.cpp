@@ -145,8 +145,8 @@ void FrmMain::cmdNewGame_Click() {
     StartGame(path);
 }
 
-// Each is one step: the board, the count and the solved flag change together, between two
-// events, and nothing is asked, read from a picture file or written.
+// Each is one step: the board, the count and the solved flag change together within one
+// event; nothing is asked, no picture file is read, and the best is only read for the label.
 void FrmMain::PlayBoardAgain() {
     RestoreDealtBoard();
     Solved = platform::kFalse;
