@@ -73,8 +73,12 @@ TEST_F(AccessibilityTest, TheWindowIsAFrameListingTheBoardThenTheControlsInTabOr
         std::optional<const char*> description; // unchecked when absent
     };
     const std::vector<Row> rows = {
-        {QAccessible::Table, "Board", "Arrow keys slide the piece beside the gap into it"},
-        {QAccessible::Button, "New Game", "New Game (Ctrl+N)"},
+        {QAccessible::Table, "Board",
+         "Arrow keys slide the piece beside the gap into it; Ctrl+R plays this board again, "
+         "Ctrl+Shift+N deals again with this picture"},
+        {QAccessible::Button, "New Game",
+         "New Game (Ctrl+N)\nPlay this board again (Ctrl+R)\nDeal again with this picture "
+         "(Ctrl+Shift+N)"},
         {QAccessible::Button, "Quit", "Quit (Ctrl+Q)"},
         {QAccessible::Graphic, "Thumbnail", ""},
         {QAccessible::Button, "Show thumbnail", "Show or hide the thumbnail (T)"},

@@ -124,6 +124,7 @@ protected:
         EXPECT_EQ(platform::LiveGdiObjects(), 0);
         EXPECT_TRUE(Tiles.empty());
         EXPECT_TRUE(HomeTiles.empty());
+        EXPECT_TRUE(DealtTiles.empty());
         EXPECT_EQ(frmMain, nullptr);
         EXPECT_FALSE(platform::WidgetOf(form)->isVisible());
     }

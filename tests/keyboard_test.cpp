@@ -421,7 +421,9 @@ TEST_F(KeyboardTest, ToolTipsNameTheKeysAndCaptionsStayAsTheyAre) {
         QString caption;
         QString tip;
     };
-    for (const Tip& t : {Tip{form.cmdNewGame, "New Game", "New Game (Ctrl+N)"},
+    for (const Tip& t : {Tip{form.cmdNewGame, "New Game",
+                             "New Game (Ctrl+N)\nPlay this board again (Ctrl+R)\nDeal again "
+                             "with this picture (Ctrl+Shift+N)"},
                          Tip{form.cmdEnd, "Quit", "Quit (Ctrl+Q)"},
                          Tip{form.cmdHint, "Hide thumbnail", "Show or hide the thumbnail (T)"}}) {
         const auto* widget = static_cast<const QPushButton*>(platform::WidgetOf(t.button));

@@ -3,6 +3,8 @@
 #include "board/cellname.h"
 #include "board/geometry.h"
 
+#include <string>
+
 FrmMain* frmMain = nullptr;
 
 FrmMain::FrmMain() {
@@ -36,7 +38,11 @@ FrmMain::FrmMain() {
     cmdNewGame.SetCaption("New Game");
     cmdNewGame.SetTabIndex(1);
     cmdNewGame.OnClick([this] { cmdNewGame_Click(); });
-    cmdNewGame.SetToolTip("New Game (" + platform::KeyText(platform::Key::kNew) + ")");
+    // Playing again is a new game without the box, so its keys are told here.
+    cmdNewGame.SetToolTip("New Game (" + platform::KeyText(platform::Key::kNew) +
+                          ")\nPlay this board again (" + platform::KeyText(platform::Key::kCtrlR) +
+                          ")\nDeal again with this picture (" +
+                          platform::KeyText(platform::Key::kCtrlShiftN) + ")");
 
     Buf.Move(4800, 1080, 3495, 3135);
     Buf.SetVisible(false);
@@ -52,8 +58,12 @@ FrmMain::FrmMain() {
 
     // The board is drawn on the window, so screen readers are told it as a table of its cells.
     constexpr float kBoardTwips = kBoardPixels * platform::kTwipsPerPixel;
+    const std::string boardHelp =
+        "Arrow keys slide the piece beside the gap into it; " +
+        platform::KeyText(platform::Key::kCtrlR) + " plays this board again, " +
+        platform::KeyText(platform::Key::kCtrlShiftN) + " deals again with this picture";
     SetAccessibleTable({.name = "Board",
-                        .description = "Arrow keys slide the piece beside the gap into it",
+                        .description = boardHelp,
                         .rows = kCellsPerSide,
                         .columns = kCellsPerSide,
                         .left = 0,
@@ -75,6 +85,8 @@ FrmMain::FrmMain() {
     OnKey(platform::Key::kNew, false, [this] { cmdNewGame_Click(); });
     OnKey(platform::Key::kQuit, false, [this] { cmdEnd_Click(); });
     OnKey(platform::Key::kT, false, [this] { cmdHint_Click(); });
+    OnKey(platform::Key::kCtrlR, false, [this] { PlayBoardAgain(); });
+    OnKey(platform::Key::kCtrlShiftN, false, [this] { DealAgain(); });
     OnKey(platform::Key::kLeft, true, [this] { Form_ArrowKey(SlideDirection::kLeft); });
     OnKey(platform::Key::kRight, true, [this] { Form_ArrowKey(SlideDirection::kRight); });
     OnKey(platform::Key::kUp, true, [this] { Form_ArrowKey(SlideDirection::kUp); });

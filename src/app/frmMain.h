@@ -26,6 +26,12 @@ public:
     void Form_DropFile(const std::string& path) override;
     // An arrow key: the piece beside the gap that moves that way slides, as if pressed.
     void Form_ArrowKey(const SlideDirection& direction);
+    // "Play this board again": the board as it was dealt, with no slide made yet, after a win
+    // too.
+    void PlayBoardAgain();
+    // "Deal again with this picture": a new shuffle of the picture being played, as "New Game"
+    // with it would deal, without asking.
+    void DealAgain();
 
     // The solved test, the redraw, a win's congratulation and high score, and the move count,
     // after a piece has slid.

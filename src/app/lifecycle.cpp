@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <optional>
 #include <string>
-#include <vector>
 
 std::int32_t MoveCount = 0;
 
@@ -27,14 +26,14 @@ std::string DefaultPicture() {
     return platform::AppPath() + "/puzzle.bmp";
 }
 
-// The board as the shuffle dealt it, kept until its fewest slides have been searched for.
-std::vector<TileRec> dealtTiles;
+// The dealt board's fewest slides, searched for once a deal.
+bool parSearched = false;
 std::optional<std::int32_t> fewestSlides;
 
 std::optional<std::int32_t> GetPar() {
-    if (!dealtTiles.empty()) {
-        fewestSlides = CountFewestSlides(dealtTiles);
-        dealtTiles.clear();
+    if (!parSearched) {
+        fewestSlides = CountFewestSlides(DealtTiles);
+        parSearched = true;
     }
     return fewestSlides;
 }
@@ -56,19 +55,14 @@ void HideThumbnail(FrmMain& form) {
     if (form.cmdHint.Caption() != kShowThumbnail)
         form.cmdHint_Click();
 }
-} // namespace
 
-void StartGame(const std::string& path) {
-    Solved = platform::kFalse;
-    frmMain->shpBlackTile.SetVisible(true);
-    if (!LoadTilePicture(path))
-        platform::FatalErrorReport("Error while loading bitmap. Quitting...");
+// A new shuffle of the loaded picture, drawn, with no slide made yet.
+void DealBoard() {
     InitBoard();
     frmMain->Cls();
     DrawBoard();
     MoveCount = 0;
-    dealtTiles = Tiles;
-    fewestSlides.reset();
+    parSearched = false;
     frmMain->lblMoves.SetToolTip({});
     // The search waits until the new board is on the screen; a win that came first has set
     // the tip already.
@@ -76,6 +70,15 @@ void StartGame(const std::string& path) {
         if (!Solved)
             form->ShowPar();
     });
+}
+} // namespace
+
+void StartGame(const std::string& path) {
+    Solved = platform::kFalse;
+    frmMain->shpBlackTile.SetVisible(true);
+    if (!LoadTilePicture(path))
+        platform::FatalErrorReport("Error while loading bitmap. Quitting...");
+    DealBoard();
 }
 
 void CleanUp() {
@@ -85,6 +88,7 @@ void CleanUp() {
     PictureBitmap = 0;
     Tiles.clear();
     HomeTiles.clear();
+    DealtTiles.clear();
 }
 
 void ResetGameState() {
@@ -96,7 +100,8 @@ void ResetGameState() {
     PictureDC = 0;
     PictureBitmap = 0;
     PictureInfo = {};
-    dealtTiles.clear();
+    DealtTiles.clear();
+    parSearched = false;
     fewestSlides.reset();
     ForgetHighscoreFile();
 }
@@ -138,6 +143,26 @@ void FrmMain::cmdNewGame_Click() {
         return;
     CleanUp();
     StartGame(path);
+}
+
+// Each is one step: the board, the count and the solved flag change together within one
+// event; nothing is asked, no picture file is read, and the best is only read for the label.
+void FrmMain::PlayBoardAgain() {
+    RestoreDealtBoard();
+    Solved = platform::kFalse;
+    shpBlackTile.SetVisible(true);
+    Cls();
+    DrawBoard();
+    MoveCount = 0;
+    lblMoves.SetCaption(MovesLabelText(MoveCount, GetHighscore()));
+    ShowPar();
+}
+
+void FrmMain::DealAgain() {
+    Solved = platform::kFalse;
+    shpBlackTile.SetVisible(true);
+    DealBoard();
+    lblMoves.SetCaption(MovesLabelText(MoveCount, GetHighscore()));
 }
 
 void FrmMain::Form_Load() {

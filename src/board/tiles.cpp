@@ -8,6 +8,7 @@
 
 std::vector<TileRec> Tiles;
 std::vector<TileRec> HomeTiles;
+std::vector<TileRec> DealtTiles;
 platform::Flag Solved = platform::kFalse;
 
 namespace {
@@ -102,6 +103,7 @@ void InitBoard() {
         }
     }
     ShuffleBoard();
+    DealtTiles = Tiles;
 }
 
 void ShuffleBoard() {
@@ -148,4 +150,9 @@ platform::Flag IsSolved() {
             return platform::kFalse;
     }
     return platform::kTrue;
+}
+
+void RestoreDealtBoard() {
+    // No slide changes a Number, so HomeTiles still agrees with the dealt table.
+    Tiles = DealtTiles;
 }

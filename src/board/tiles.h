@@ -19,6 +19,9 @@ struct TileRec {
 // between games.
 extern std::vector<TileRec> Tiles;
 extern std::vector<TileRec> HomeTiles;
+// Tiles as the shuffle dealt them, kept so that the same board can be played again; empty
+// between games.
+extern std::vector<TileRec> DealtTiles;
 
 // True from the slide that completes the picture until the next game starts.
 extern platform::Flag Solved;
@@ -36,3 +39,5 @@ std::int16_t FindBlank();
 void MoveTile(const std::int16_t& k);
 void SetBlank(std::int16_t& m);
 platform::Flag IsSolved();
+// Every entry back at the cell the shuffle dealt it to, the gap included.
+void RestoreDealtBoard();

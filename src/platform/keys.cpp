@@ -36,6 +36,10 @@ QList<QKeySequence> SequencesOf(Key key) {
         return BindingOr(QKeySequence::Quit, Qt::CTRL | Qt::Key_Q);
     case Key::kT:
         return {QKeySequence(Qt::Key_T)};
+    case Key::kCtrlR:
+        return {QKeySequence(Qt::CTRL | Qt::Key_R)};
+    case Key::kCtrlShiftN:
+        return {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N)};
     }
     return {};
 }

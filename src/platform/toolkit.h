@@ -30,7 +30,7 @@ Color SystemColor(int index);
 // Keys a form reacts to whichever of its controls has the focus, and never while a dialog is
 // open. kNew and kQuit are the desktop's own keys for those commands, Ctrl+N and Ctrl+Q where
 // it binds none.
-enum class Key { kLeft, kRight, kUp, kDown, kNew, kQuit, kT };
+enum class Key { kLeft, kRight, kUp, kDown, kNew, kQuit, kT, kCtrlR, kCtrlShiftN };
 // The key as the desktop writes it in menus and tool tips.
 std::string KeyText(Key key);
 
