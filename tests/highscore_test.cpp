@@ -10,7 +10,10 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QRegularExpression>
+#include <QStringList>
 #include <QTest>
 #include <QWidget>
 #include <cerrno>
@@ -22,6 +25,7 @@
 #include <ostream>
 #include <pwd.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -40,12 +44,35 @@ const QByteArray kElsewhere("root:x:0:0:root:/root:/bin/bash\n");
 // The total of every win below: lower than any best the tables store.
 constexpr std::int32_t kTotal = 5;
 
-// The bytes of a regular file at the path, links not followed; none for anything else.
+// The bytes of a regular file at the path, links not followed, up to its first MiB; none for
+// anything else.
 std::optional<QByteArray> RegularBytes(const QString& path) {
     struct stat info {};
     if (lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
-    return ReadFile(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.read(1 << 20);
+}
+
+// The length of what stands at the path, links not followed.
+off_t LengthAt(const QString& path) {
+    struct stat info {};
+    return lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_size : -1;
+}
+
+// The names in a folder that a cut-short copy's temporary files have: the file's name,
+// ".part-" and six letters or digits.
+std::vector<std::string> PartsIn(const QString& folder) {
+    static const QRegularExpression part("^hscore\\.txt\\.part-[A-Za-z0-9]{6}$");
+    std::vector<std::string> parts;
+    for (const QString& name :
+         QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System, QDir::Name)) {
+        if (part.match(name).hasMatch())
+            parts.push_back(name.toStdString());
+    }
+    return parts;
 }
 
 // The mode of what stands at the path, links not followed; 0 when nothing does.
@@ -269,6 +296,9 @@ enum class Stands {
     DevNull
 };
 enum class StateHome { Unset, Absolute, Relative };
+// The player's own folder as the test leaves it: not made (unless a file is put in it), made
+// by root and not writable by the player, or a regular file.
+enum class StateFolder { None, RootOwned, File };
 
 struct PlaceCase {
     const char* name;
@@ -278,6 +308,12 @@ struct PlaceCase {
     Stands own = Stands::Nothing;
     QByteArray ownBytes = {}; // of a file in the player's own place
     StateHome stateHome = StateHome::Unset;
+    StateFolder stateFolder = StateFolder::None;
+    off_t besideLength = 0; // a file beside the program is made this long, the rest a hole
+    // The player's folder holds what copies cut short leave; copyUnderWay: while another game
+    // copies into the folder.
+    bool leftovers = false;
+    bool copyUnderWay = false;
     std::int32_t shown; // the best at start-up
     // The bytes of a regular file after the win, beside the program and in the player's own
     // place; none where no regular file stands.
@@ -299,7 +335,7 @@ protected:
         return OwnFolder();
     }
 
-    void Put(Stands what, const QString& path, const QByteArray& bytes) const {
+    void Put(Stands what, const QString& path, const QByteArray& bytes, off_t length = 0) const {
         const QByteArray name = QFile::encodeName(path);
         switch (what) {
         case Stands::Nothing:
@@ -310,6 +346,9 @@ protected:
             return;
         case Stands::ReadOnlyFile:
             ASSERT_NO_FATAL_FAILURE(WriteFile(path, bytes));
+            if (length) {
+                ASSERT_EQ(truncate(name.constData(), length), 0);
+            }
             ASSERT_EQ(chmod(name.constData(), 0444), 0);
             return;
         case Stands::LinkToFile:
@@ -346,28 +385,71 @@ TEST_P(HighscorePlaceTest, TheGameStartsAndAWinStoresTheBestInTheRightFile) {
     // land in it.
     ASSERT_NO_FATAL_FAILURE(WriteFile(Elsewhere("target"), kElsewhere));
     ASSERT_EQ(chmod(QFile::encodeName(Elsewhere("target")).constData(), 0666), 0);
-    ASSERT_NO_FATAL_FAILURE(Put(c.beside, ScorePath(), c.bytes));
+    ASSERT_NO_FATAL_FAILURE(Put(c.beside, ScorePath(), c.bytes, c.besideLength));
     ASSERT_NO_FATAL_FAILURE(SetFolderMode(c.folderWritable ? 0777 : 0555));
+    if (c.stateFolder == StateFolder::RootOwned) {
+        ASSERT_TRUE(QDir().mkpath(OwnPlace()));
+        ASSERT_EQ(chmod(QFile::encodeName(OwnPlace()).constData(), 0755), 0);
+    }
+    if (c.stateFolder == StateFolder::File) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(OwnPlace()).path()));
+        ASSERT_NO_FATAL_FAILURE(WriteFile(OwnPlace(), "not a folder"));
+    }
     ASSERT_NO_FATAL_FAILURE(BecomePlayer());
     if (c.stateHome == StateHome::Absolute)
         qputenv("XDG_STATE_HOME", QFile::encodeName(state_.path()));
     if (c.stateHome == StateHome::Relative)
         qputenv("XDG_STATE_HOME", "state");
     const QString own = OwnPlace() + "/hscore.txt";
-    if (c.own != Stands::Nothing) {
+    if (c.own != Stands::Nothing || c.leftovers) {
         ASSERT_TRUE(QDir().mkpath(OwnPlace()));
+        ASSERT_EQ(chmod(QFile::encodeName(OwnPlace()).constData(), 0700), 0);
         ASSERT_NO_FATAL_FAILURE(Put(c.own, own, c.ownBytes));
+    }
+    // Two starts killed while copying, and names that only look like theirs.
+    const std::vector<std::string> cutShort{"hscore.txt.part-XXXXXX", "hscore.txt.part-a1B2c3"};
+    const QStringList lookAlikes{"hscore.txt.part-a1B2c", "hscore.txt.part-a1B2c3d",
+                                 "hscore.txt.part-a1B2.3", "best.part-a1B2c3"};
+    if (c.leftovers) {
+        for (const std::string& name : cutShort) {
+            ASSERT_NO_FATAL_FAILURE(
+                WriteFile(OwnPlace() + "/" + QString::fromStdString(name), LittleEndian(1)));
+        }
+        for (const QString& name : lookAlikes)
+            ASSERT_NO_FATAL_FAILURE(WriteFile(OwnPlace() + "/" + name, LittleEndian(1)));
+    }
+    int copying = -1;
+    if (c.copyUnderWay) {
+        copying = open(QFile::encodeName(OwnPlace()).constData(), O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(copying, 0);
+        ASSERT_EQ(flock(copying, LOCK_SH), 0);
     }
     const mode_t besideKind = KindAt(ScorePath());
     const mode_t ownKind = KindAt(own);
 
     StartUp();
 
+    if (copying >= 0)
+        close(copying);
     ASSERT_NO_FATAL_FAILURE(ExpectRunning());
     EXPECT_EQ(form.lblMoves.Caption(), "# moves: 0\r\nHighscore: " + std::to_string(c.shown));
     // One line names the player's file when there is no place for a best, and none otherwise.
     EXPECT_EQ(errors.count(QFile::encodeName(own)), c.kept ? 0 : 1) << errors.toStdString();
     EXPECT_EQ(errors.count("hscore.txt"), c.kept ? 0 : 1) << errors.toStdString();
+    // A copy's temporary file goes, and so do those of copies cut short, unless a copy is
+    // under way; nothing else is taken.
+    EXPECT_EQ(PartsIn(OwnPlace()), c.copyUnderWay ? cutShort : std::vector<std::string>());
+    for (const QString& name : lookAlikes) {
+        if (c.leftovers) {
+            EXPECT_EQ(KindAt(OwnPlace() + "/" + name), S_IFREG) << name.toStdString();
+        }
+    }
+    if (!c.kept) {
+        // With no place for a best, the best is 0, and reading it changes nothing.
+        form.lblMoves.SetCaption("# moves: 3\r\nHighscore: 0");
+        EXPECT_EQ(GetHighscore(), 0);
+        EXPECT_EQ(form.lblMoves.Caption(), "# moves: 3\r\nHighscore: 0");
+    }
 
     Win();
 
@@ -376,6 +458,9 @@ TEST_P(HighscorePlaceTest, TheGameStartsAndAWinStoresTheBestInTheRightFile) {
               "# moves: 5\r\nHighscore: " + std::to_string(c.kept ? kTotal : 0));
     EXPECT_EQ(RegularBytes(ScorePath()), c.besideAfter);
     EXPECT_EQ(RegularBytes(own), c.ownAfter);
+    if (c.besideLength) {
+        EXPECT_EQ(LengthAt(ScorePath()), c.besideLength);
+    }
     if (!c.besideAfter) {
         EXPECT_EQ(KindAt(ScorePath()), besideKind);
     }
@@ -389,7 +474,8 @@ TEST_P(HighscorePlaceTest, TheGameStartsAndAWinStoresTheBestInTheRightFile) {
     if (c.ownAfter && c.own == Stands::Nothing) {
         EXPECT_EQ(ModeAt(OwnPlace()) & 07777, 0700u);
     }
-    if ((!c.ownAfter && c.own == Stands::Nothing) || c.stateHome == StateHome::Absolute) {
+    if ((!c.ownAfter && c.own == Stands::Nothing && c.stateFolder == StateFolder::None) ||
+        c.stateHome == StateHome::Absolute) {
         EXPECT_EQ(KindAt(playerHome_.filePath(".local")), 0u);
     }
 
@@ -405,126 +491,181 @@ TEST_P(HighscorePlaceTest, TheGameStartsAndAWinStoresTheBestInTheRightFile) {
 
 const QByteArray kBest = LittleEndian(99) + kTail;
 const QByteArray kStored = LittleEndian(kTotal);
+// A shared file of 1 GiB, nearly all of it a hole: the first MiB of it, and what a copy keeps,
+// its best and 64 KiB after it.
+constexpr off_t kHuge = off_t{1} << 30;
+const QByteArray kHugeStart = kBest + QByteArray((1 << 20) - kBest.size(), '\0');
+const QByteArray kHugeKept = kStored + kTail + QByteArray(65536 - kTail.size(), '\0');
 
-INSTANTIATE_TEST_SUITE_P(Places, HighscorePlaceTest,
-                         ::testing::Values(PlaceCase{.name = "NothingInAWritableFolder",
-                                                     .beside = Stands::Nothing,
-                                                     .folderWritable = true,
-                                                     .shown = 0,
-                                                     .besideAfter = kStored,
-                                                     .ownAfter = std::nullopt},
-                                           PlaceCase{.name = "NothingInAReadOnlyFolder",
-                                                     .beside = Stands::Nothing,
-                                                     .folderWritable = false,
-                                                     .shown = 0,
-                                                     .besideAfter = std::nullopt,
-                                                     .ownAfter = kStored},
-                                           PlaceCase{.name = "WritableFile",
-                                                     .beside = Stands::File,
-                                                     .folderWritable = true,
-                                                     .bytes = kBest,
-                                                     .shown = 99,
-                                                     .besideAfter = kStored + kTail,
-                                                     .ownAfter = std::nullopt},
-                                           PlaceCase{.name = "WritableFileInAReadOnlyFolder",
-                                                     .beside = Stands::File,
-                                                     .folderWritable = false,
-                                                     .bytes = kBest,
-                                                     .shown = 99,
-                                                     .besideAfter = kStored + kTail,
-                                                     .ownAfter = std::nullopt},
-                                           PlaceCase{.name = "ReadOnlyFileIsCopied",
-                                                     .beside = Stands::ReadOnlyFile,
-                                                     .folderWritable = true,
-                                                     .bytes = kBest,
-                                                     .shown = 99,
-                                                     .besideAfter = kBest,
-                                                     .ownAfter = kStored + kTail},
-                                           PlaceCase{.name = "ReadOnlyFileBesideAnOwnFile",
-                                                     .beside = Stands::ReadOnlyFile,
-                                                     .folderWritable = false,
-                                                     .bytes = kBest,
-                                                     .own = Stands::File,
-                                                     .ownBytes = LittleEndian(7) + "mine",
-                                                     .shown = 7,
-                                                     .besideAfter = kBest,
-                                                     .ownAfter = kStored + "mine"},
-                                           PlaceCase{.name = "LinkToAFile",
-                                                     .beside = Stands::LinkToFile,
-                                                     .folderWritable = true,
-                                                     .shown = 0,
-                                                     .besideAfter = std::nullopt,
-                                                     .ownAfter = kStored},
-                                           PlaceCase{.name = "DanglingLink",
-                                                     .beside = Stands::DanglingLink,
-                                                     .folderWritable = true,
-                                                     .shown = 0,
-                                                     .besideAfter = std::nullopt,
-                                                     .ownAfter = kStored},
-                                           PlaceCase{.name = "Fifo",
-                                                     .beside = Stands::Fifo,
-                                                     .folderWritable = true,
-                                                     .shown = 0,
-                                                     .besideAfter = std::nullopt,
-                                                     .ownAfter = kStored},
-                                           PlaceCase{.name = "ReadOnlyFifo",
-                                                     .beside = Stands::ReadOnlyFifo,
-                                                     .folderWritable = true,
-                                                     .shown = 0,
-                                                     .besideAfter = std::nullopt,
-                                                     .ownAfter = kStored},
-                                           PlaceCase{.name = "Folder",
-                                                     .beside = Stands::Folder,
-                                                     .folderWritable = true,
-                                                     .shown = 0,
-                                                     .besideAfter = std::nullopt,
-                                                     .ownAfter = kStored},
-                                           PlaceCase{.name = "LinkToDevNull",
-                                                     .beside = Stands::DevNull,
-                                                     .folderWritable = true,
-                                                     .shown = 0,
-                                                     .besideAfter = std::nullopt,
-                                                     .ownAfter = kStored},
-                                           PlaceCase{.name = "StateHomeIsHonoured",
-                                                     .beside = Stands::Nothing,
-                                                     .folderWritable = false,
-                                                     .stateHome = StateHome::Absolute,
-                                                     .shown = 0,
-                                                     .besideAfter = std::nullopt,
-                                                     .ownAfter = kStored},
-                                           PlaceCase{.name = "RelativeStateHomeIsIgnored",
-                                                     .beside = Stands::Nothing,
-                                                     .folderWritable = false,
-                                                     .stateHome = StateHome::Relative,
-                                                     .shown = 0,
-                                                     .besideAfter = std::nullopt,
-                                                     .ownAfter = kStored},
-                                           PlaceCase{.name = "NoPlaceWhenTheOwnFileIsALink",
-                                                     .beside = Stands::Nothing,
-                                                     .folderWritable = false,
-                                                     .own = Stands::LinkToFile,
-                                                     .shown = 0,
-                                                     .besideAfter = std::nullopt,
-                                                     .ownAfter = std::nullopt,
-                                                     .kept = false},
-                                           PlaceCase{.name = "NoPlaceWhenTheOwnFileIsAFifo",
-                                                     .beside = Stands::ReadOnlyFile,
-                                                     .folderWritable = false,
-                                                     .bytes = kBest,
-                                                     .own = Stands::Fifo,
-                                                     .shown = 0,
-                                                     .besideAfter = kBest,
-                                                     .ownAfter = std::nullopt,
-                                                     .kept = false},
-                                           PlaceCase{.name = "NoPlaceWhenTheOwnFileIsAFolder",
-                                                     .beside = Stands::Nothing,
-                                                     .folderWritable = false,
-                                                     .own = Stands::Folder,
-                                                     .shown = 0,
-                                                     .besideAfter = std::nullopt,
-                                                     .ownAfter = std::nullopt,
-                                                     .kept = false}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Places, HighscorePlaceTest,
+    ::testing::Values(PlaceCase{.name = "NothingInAWritableFolder",
+                                .beside = Stands::Nothing,
+                                .folderWritable = true,
+                                .shown = 0,
+                                .besideAfter = kStored,
+                                .ownAfter = std::nullopt},
+                      PlaceCase{.name = "NothingInAReadOnlyFolder",
+                                .beside = Stands::Nothing,
+                                .folderWritable = false,
+                                .shown = 0,
+                                .besideAfter = std::nullopt,
+                                .ownAfter = kStored},
+                      PlaceCase{.name = "WritableFile",
+                                .beside = Stands::File,
+                                .folderWritable = true,
+                                .bytes = kBest,
+                                .shown = 99,
+                                .besideAfter = kStored + kTail,
+                                .ownAfter = std::nullopt},
+                      PlaceCase{.name = "WritableFileInAReadOnlyFolder",
+                                .beside = Stands::File,
+                                .folderWritable = false,
+                                .bytes = kBest,
+                                .shown = 99,
+                                .besideAfter = kStored + kTail,
+                                .ownAfter = std::nullopt},
+                      PlaceCase{.name = "ReadOnlyFileIsCopied",
+                                .beside = Stands::ReadOnlyFile,
+                                .folderWritable = true,
+                                .bytes = kBest,
+                                .shown = 99,
+                                .besideAfter = kBest,
+                                .ownAfter = kStored + kTail},
+                      PlaceCase{.name = "ReadOnlyFileBesideAnOwnFile",
+                                .beside = Stands::ReadOnlyFile,
+                                .folderWritable = false,
+                                .bytes = kBest,
+                                .own = Stands::File,
+                                .ownBytes = LittleEndian(7) + "mine",
+                                .shown = 7,
+                                .besideAfter = kBest,
+                                .ownAfter = kStored + "mine"},
+                      PlaceCase{.name = "LinkToAFile",
+                                .beside = Stands::LinkToFile,
+                                .folderWritable = true,
+                                .shown = 0,
+                                .besideAfter = std::nullopt,
+                                .ownAfter = kStored},
+                      PlaceCase{.name = "DanglingLink",
+                                .beside = Stands::DanglingLink,
+                                .folderWritable = true,
+                                .shown = 0,
+                                .besideAfter = std::nullopt,
+                                .ownAfter = kStored},
+                      PlaceCase{.name = "Fifo",
+                                .beside = Stands::Fifo,
+                                .folderWritable = true,
+                                .shown = 0,
+                                .besideAfter = std::nullopt,
+                                .ownAfter = kStored},
+                      PlaceCase{.name = "ReadOnlyFifo",
+                                .beside = Stands::ReadOnlyFifo,
+                                .folderWritable = true,
+                                .shown = 0,
+                                .besideAfter = std::nullopt,
+                                .ownAfter = kStored},
+                      PlaceCase{.name = "Folder",
+                                .beside = Stands::Folder,
+                                .folderWritable = true,
+                                .shown = 0,
+                                .besideAfter = std::nullopt,
+                                .ownAfter = kStored},
+                      PlaceCase{.name = "LinkToDevNull",
+                                .beside = Stands::DevNull,
+                                .folderWritable = true,
+                                .shown = 0,
+                                .besideAfter = std::nullopt,
+                                .ownAfter = kStored},
+                      PlaceCase{.name = "StateHomeIsHonoured",
+                                .beside = Stands::Nothing,
+                                .folderWritable = false,
+                                .stateHome = StateHome::Absolute,
+                                .shown = 0,
+                                .besideAfter = std::nullopt,
+                                .ownAfter = kStored},
+                      PlaceCase{.name = "RelativeStateHomeIsIgnored",
+                                .beside = Stands::Nothing,
+                                .folderWritable = false,
+                                .stateHome = StateHome::Relative,
+                                .shown = 0,
+                                .besideAfter = std::nullopt,
+                                .ownAfter = kStored},
+                      PlaceCase{.name = "NoPlaceWhenTheOwnFileIsALink",
+                                .beside = Stands::Nothing,
+                                .folderWritable = false,
+                                .own = Stands::LinkToFile,
+                                .shown = 0,
+                                .besideAfter = std::nullopt,
+                                .ownAfter = std::nullopt,
+                                .kept = false},
+                      PlaceCase{.name = "NoPlaceWhenTheOwnFileIsAFifo",
+                                .beside = Stands::ReadOnlyFile,
+                                .folderWritable = false,
+                                .bytes = kBest,
+                                .own = Stands::Fifo,
+                                .shown = 0,
+                                .besideAfter = kBest,
+                                .ownAfter = std::nullopt,
+                                .kept = false},
+                      PlaceCase{.name = "NoPlaceWhenTheOwnFileIsAFolder",
+                                .beside = Stands::Nothing,
+                                .folderWritable = false,
+                                .own = Stands::Folder,
+                                .shown = 0,
+                                .besideAfter = std::nullopt,
+                                .ownAfter = std::nullopt,
+                                .kept = false},
+                      PlaceCase{.name = "NoPlaceInARootOwnedStateFolder",
+                                .beside = Stands::Nothing,
+                                .folderWritable = false,
+                                .stateFolder = StateFolder::RootOwned,
+                                .shown = 0,
+                                .besideAfter = std::nullopt,
+                                .ownAfter = std::nullopt,
+                                .kept = false},
+                      PlaceCase{.name = "NoPlaceInARootOwnedStateFolderBesideASharedFile",
+                                .beside = Stands::ReadOnlyFile,
+                                .folderWritable = false,
+                                .bytes = kBest,
+                                .stateFolder = StateFolder::RootOwned,
+                                .shown = 0,
+                                .besideAfter = kBest,
+                                .ownAfter = std::nullopt,
+                                .kept = false},
+                      PlaceCase{.name = "NoPlaceWhenTheStateFolderIsAFile",
+                                .beside = Stands::Nothing,
+                                .folderWritable = false,
+                                .stateFolder = StateFolder::File,
+                                .shown = 0,
+                                .besideAfter = std::nullopt,
+                                .ownAfter = std::nullopt,
+                                .kept = false},
+                      PlaceCase{.name = "HugeSharedFileIsCopiedInPart",
+                                .beside = Stands::ReadOnlyFile,
+                                .folderWritable = false,
+                                .bytes = kBest,
+                                .besideLength = kHuge,
+                                .shown = 99,
+                                .besideAfter = kHugeStart,
+                                .ownAfter = kHugeKept},
+                      PlaceCase{.name = "CutShortCopiesAreRemoved",
+                                .beside = Stands::ReadOnlyFile,
+                                .folderWritable = false,
+                                .bytes = kBest,
+                                .leftovers = true,
+                                .shown = 99,
+                                .besideAfter = kBest,
+                                .ownAfter = kStored + kTail},
+                      PlaceCase{.name = "CutShortCopiesStayWhileACopyIsUnderWay",
+                                .beside = Stands::Nothing,
+                                .folderWritable = false,
+                                .leftovers = true,
+                                .copyUnderWay = true,
+                                .shown = 0,
+                                .besideAfter = std::nullopt,
+                                .ownAfter = kStored}),
+    [](const auto& info) { return info.param.name; });
 
 // A best that cannot be written at a win.
 
