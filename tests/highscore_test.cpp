@@ -676,6 +676,7 @@ struct RefusalCase {
     QByteArray bytes; // of hscore.txt before the win
     const char* reason;
     const char* label; // after the win
+    const char* saved; // after a save of a lower score that fails, too
 };
 
 class HighscoreRefusalTest : public HighscoreTest,
@@ -759,6 +760,14 @@ TEST_P(HighscoreRefusalTest, ShowsWhyAndTheGameGoesOnWithTheFileAsItWas) {
     EXPECT_EQ(form.lblMoves.Caption(), c.label);
     EXPECT_EQ(ReadFile(ScorePath()), c.bytes);
     EXPECT_EQ(KindAt(OwnFolder()), 0u);
+
+    // The store's own label shows the best the file holds, not the score it could not save.
+    SeenBox again;
+    AnswerMessageBox(&again);
+    SaveHighscore(3);
+    EXPECT_EQ(again.text, failure.text);
+    EXPECT_EQ(form.lblMoves.Caption(), c.saved);
+    EXPECT_EQ(ReadFile(ScorePath()), c.bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, HighscoreRefusalTest,
@@ -766,17 +775,20 @@ INSTANTIATE_TEST_SUITE_P(Refusals, HighscoreRefusalTest,
                                                        .refusal = Refusal::DiskFull,
                                                        .bytes = {},
                                                        .reason = "No space left on device",
-                                                       .label = "# moves: 5\r\nHighscore: 0"},
+                                                       .label = "# moves: 5\r\nHighscore: 0",
+                                                       .saved = "# moves: 0\r\nHighscore: 0"},
                                            RefusalCase{.name = "FileSizeLimit",
                                                        .refusal = Refusal::FileSizeLimit,
                                                        .bytes = {},
                                                        .reason = "File too large",
-                                                       .label = "# moves: 5\r\nHighscore: 0"},
+                                                       .label = "# moves: 5\r\nHighscore: 0",
+                                                       .saved = "# moves: 0\r\nHighscore: 0"},
                                            RefusalCase{.name = "MadeReadOnly",
                                                        .refusal = Refusal::MadeReadOnly,
                                                        .bytes = LittleEndian(9) + kTail,
                                                        .reason = "Permission denied",
-                                                       .label = "# moves: 5\r\nHighscore: 9"}),
+                                                       .label = "# moves: 5\r\nHighscore: 9",
+                                                       .saved = "# moves: 0\r\nHighscore: 9"}),
                          [](const auto& info) { return info.param.name; });
 
 } // namespace
