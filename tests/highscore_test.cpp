@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTest>
@@ -20,6 +22,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <grp.h>
 #include <optional>
 #include <ostream>
@@ -138,12 +141,16 @@ protected:
     // Starts the game, with what it writes to standard error in errors.
     void StartUp() {
         WidgetOf(form)->installEventFilter(&shows);
+        Capture([this] { Start(form); });
+    }
+    // Runs run, with what the game writes to standard error meanwhile added to errors.
+    void Capture(const std::function<void()>& run) {
         int ends[2];
         ASSERT_EQ(pipe2(ends, O_NONBLOCK), 0);
         const int saved = dup(STDERR_FILENO);
         dup2(ends[1], STDERR_FILENO);
         close(ends[1]);
-        Start(form);
+        run();
         dup2(saved, STDERR_FILENO);
         close(saved);
         char buffer[4096];
@@ -665,6 +672,71 @@ INSTANTIATE_TEST_SUITE_P(Places, HighscorePlaceTest,
                                                      .besideAfter = std::nullopt,
                                                      .ownAfter = kStored}),
                          [](const auto& info) { return info.param.name; });
+
+// Games won at nearly the same moment.
+
+// On a disk that takes 100 ms for each read and write of the best's file, the better game wins
+// first and the other 50 ms later, so that the other decides on a best that is about to change
+// and writes last: the better best stays.
+TEST_F(HighscoreTest, TwoGamesWonTogetherKeepTheBetterBest) {
+    ASSERT_NO_FATAL_FAILURE(WriteFile(ScorePath(), kBest));
+    QProcess better, other;
+    for (QProcess* game : {&better, &other}) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("PLAQUOR_APP_DIR", dir_.path());
+        environment.insert("PLAQUOR_TOTAL", game == &better ? "23" : "30");
+        environment.insert("PLAQUOR_STORAGE_DELAY_MS", "100");
+        environment.insert("LD_PRELOAD", PLAQUOR_STORAGE_DELAY);
+        // AddressSanitizer's runtime would refuse to come after the preloaded library.
+        environment.insert("ASAN_OPTIONS",
+                           environment.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+        game->setProcessEnvironment(environment);
+        game->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        game->start(PLAQUOR_WIN_PROBE, {});
+    }
+    for (QProcess* game : {&better, &other}) {
+        QByteArray said;
+        while (!said.contains("ready\n") && game->waitForReadyRead(20000))
+            said += game->readAll();
+        ASSERT_TRUE(said.contains("ready\n")) << said.toStdString();
+    }
+
+    better.write("\n");
+    better.waitForBytesWritten();
+    QTest::qSleep(50);
+    other.write("\n");
+    other.waitForBytesWritten();
+
+    for (QProcess* game : {&better, &other}) {
+        ASSERT_TRUE(game->waitForFinished(20000));
+        EXPECT_EQ(game->exitStatus(), QProcess::NormalExit);
+        const QByteArray said = game->readAll();
+        EXPECT_EQ(game->exitCode(), 0) << said.toStdString();
+        EXPECT_TRUE(said.contains("Highscore: 23")) << said.toStdString();
+    }
+    EXPECT_EQ(ReadFile(ScorePath()), LittleEndian(23) + kTail);
+}
+
+// Another game's update that does not end within a second is not waited for any longer: the
+// win is saved, and one line says so.
+TEST_F(HighscoreTest, AWinWaitsASecondForAnotherGameThenSavesWithoutTheLock) {
+    ASSERT_NO_FATAL_FAILURE(WriteFile(ScorePath(), kBest));
+    StartUp();
+    ASSERT_NO_FATAL_FAILURE(ExpectRunning());
+    const int other = open(QFile::encodeName(ScorePath()).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, LOCK_EX), 0);
+
+    Capture([this] { Win(); });
+
+    close(other);
+    ExpectRunning();
+    EXPECT_EQ(ReadFile(ScorePath()), kStored + kTail);
+    EXPECT_EQ(form.lblMoves.Caption(), "# moves: 5\r\nHighscore: 5");
+    EXPECT_EQ(errors.count("hscore.txt"), 1) << errors.toStdString();
+    EXPECT_EQ(errors.count(QFile::encodeName(ScorePath()) + ": still locked after 1000 ms"), 1)
+        << errors.toStdString();
+}
 
 // A best that cannot be written at a win.
 
