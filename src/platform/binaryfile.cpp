@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -216,16 +215,23 @@ void RemoveCutShortCopies(const std::string& to) {
     const FolderLock cleaning(folder, LOCK_EX | LOCK_NB);
     if (cleaning.fd() < 0)
         return;
-    DIR* const entries = fdopendir(fcntl(cleaning.fd(), F_DUPFD_CLOEXEC, 0));
-    if (!entries)
+    const int listed = fcntl(cleaning.fd(), F_DUPFD_CLOEXEC, 0);
+    DIR* const entries = listed >= 0 ? fdopendir(listed) : nullptr;
+    if (!entries) {
+        if (listed >= 0)
+            close(listed);
         return;
+    }
     // Exactly the names mkostemp gives, so nothing else in the folder is taken.
     constexpr std::size_t kMade = 6;
+    const auto made = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    };
     while (const dirent* entry = readdir(entries)) {
         const std::string name = entry->d_name;
         if (name.size() == prefix.size() + kMade && name.starts_with(prefix) &&
             std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
-                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+                        made))
             unlinkat(dirfd(entries), name.c_str(), 0);
     }
     closedir(entries);
