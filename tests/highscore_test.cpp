@@ -10,18 +10,25 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QStringList>
 #include <QTest>
 #include <QWidget>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <grp.h>
 #include <optional>
 #include <ostream>
 #include <pwd.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -40,12 +47,35 @@ const QByteArray kElsewhere("root:x:0:0:root:/root:/bin/bash\n");
 // The total of every win below: lower than any best the tables store.
 constexpr std::int32_t kTotal = 5;
 
-// The bytes of a regular file at the path, links not followed; none for anything else.
+// The bytes of a regular file at the path, links not followed, up to its first MiB; none for
+// anything else.
 std::optional<QByteArray> RegularBytes(const QString& path) {
     struct stat info {};
     if (lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
-    return ReadFile(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.read(1 << 20);
+}
+
+// The length of what stands at the path, links not followed.
+off_t LengthAt(const QString& path) {
+    struct stat info {};
+    return lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_size : -1;
+}
+
+// The names in a folder that a cut-short copy's temporary files have: the file's name,
+// ".part-" and six letters or digits.
+std::vector<std::string> PartsIn(const QString& folder) {
+    static const QRegularExpression part("^hscore\\.txt\\.part-[A-Za-z0-9]{6}$");
+    std::vector<std::string> parts;
+    for (const QString& name :
+         QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System, QDir::Name)) {
+        if (part.match(name).hasMatch())
+            parts.push_back(name.toStdString());
+    }
+    return parts;
 }
 
 // The mode of what stands at the path, links not followed; 0 when nothing does.
@@ -111,12 +141,16 @@ protected:
     // Starts the game, with what it writes to standard error in errors.
     void StartUp() {
         WidgetOf(form)->installEventFilter(&shows);
+        Capture([this] { Start(form); });
+    }
+    // Runs run, with what the game writes to standard error meanwhile added to errors.
+    void Capture(const std::function<void()>& run) {
         int ends[2];
         ASSERT_EQ(pipe2(ends, O_NONBLOCK), 0);
         const int saved = dup(STDERR_FILENO);
         dup2(ends[1], STDERR_FILENO);
         close(ends[1]);
-        Start(form);
+        run();
         dup2(saved, STDERR_FILENO);
         close(saved);
         char buffer[4096];
@@ -269,6 +303,9 @@ enum class Stands {
     DevNull
 };
 enum class StateHome { Unset, Absolute, Relative };
+// The player's own folder as the test leaves it: not made (unless a file is put in it), made
+// by root and not writable by the player, or a regular file.
+enum class StateFolder { None, RootOwned, File };
 
 struct PlaceCase {
     const char* name;
@@ -278,6 +315,12 @@ struct PlaceCase {
     Stands own = Stands::Nothing;
     QByteArray ownBytes = {}; // of a file in the player's own place
     StateHome stateHome = StateHome::Unset;
+    StateFolder stateFolder = StateFolder::None;
+    off_t besideLength = 0; // a file beside the program is made this long, the rest a hole
+    // The player's folder holds what copies cut short leave; copyUnderWay: while another game
+    // copies into the folder.
+    bool leftovers = false;
+    bool copyUnderWay = false;
     std::int32_t shown; // the best at start-up
     // The bytes of a regular file after the win, beside the program and in the player's own
     // place; none where no regular file stands.
@@ -299,7 +342,7 @@ protected:
         return OwnFolder();
     }
 
-    void Put(Stands what, const QString& path, const QByteArray& bytes) const {
+    void Put(Stands what, const QString& path, const QByteArray& bytes, off_t length = 0) const {
         const QByteArray name = QFile::encodeName(path);
         switch (what) {
         case Stands::Nothing:
@@ -310,6 +353,9 @@ protected:
             return;
         case Stands::ReadOnlyFile:
             ASSERT_NO_FATAL_FAILURE(WriteFile(path, bytes));
+            if (length) {
+                ASSERT_EQ(truncate(name.constData(), length), 0);
+            }
             ASSERT_EQ(chmod(name.constData(), 0444), 0);
             return;
         case Stands::LinkToFile:
@@ -346,28 +392,71 @@ TEST_P(HighscorePlaceTest, TheGameStartsAndAWinStoresTheBestInTheRightFile) {
     // land in it.
     ASSERT_NO_FATAL_FAILURE(WriteFile(Elsewhere("target"), kElsewhere));
     ASSERT_EQ(chmod(QFile::encodeName(Elsewhere("target")).constData(), 0666), 0);
-    ASSERT_NO_FATAL_FAILURE(Put(c.beside, ScorePath(), c.bytes));
+    ASSERT_NO_FATAL_FAILURE(Put(c.beside, ScorePath(), c.bytes, c.besideLength));
     ASSERT_NO_FATAL_FAILURE(SetFolderMode(c.folderWritable ? 0777 : 0555));
+    if (c.stateFolder == StateFolder::RootOwned) {
+        ASSERT_TRUE(QDir().mkpath(OwnPlace()));
+        ASSERT_EQ(chmod(QFile::encodeName(OwnPlace()).constData(), 0755), 0);
+    }
+    if (c.stateFolder == StateFolder::File) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(OwnPlace()).path()));
+        ASSERT_NO_FATAL_FAILURE(WriteFile(OwnPlace(), "not a folder"));
+    }
     ASSERT_NO_FATAL_FAILURE(BecomePlayer());
     if (c.stateHome == StateHome::Absolute)
         qputenv("XDG_STATE_HOME", QFile::encodeName(state_.path()));
     if (c.stateHome == StateHome::Relative)
         qputenv("XDG_STATE_HOME", "state");
     const QString own = OwnPlace() + "/hscore.txt";
-    if (c.own != Stands::Nothing) {
+    if (c.own != Stands::Nothing || c.leftovers) {
         ASSERT_TRUE(QDir().mkpath(OwnPlace()));
+        ASSERT_EQ(chmod(QFile::encodeName(OwnPlace()).constData(), 0700), 0);
         ASSERT_NO_FATAL_FAILURE(Put(c.own, own, c.ownBytes));
+    }
+    // Two starts killed while copying, and names that only look like theirs.
+    const std::vector<std::string> cutShort{"hscore.txt.part-XXXXXX", "hscore.txt.part-a1B2c3"};
+    const QStringList lookAlikes{"hscore.txt.part-a1B2c", "hscore.txt.part-a1B2c3d",
+                                 "hscore.txt.part-a1B2.3", "best.part-a1B2c3"};
+    if (c.leftovers) {
+        for (const std::string& name : cutShort) {
+            ASSERT_NO_FATAL_FAILURE(
+                WriteFile(OwnPlace() + "/" + QString::fromStdString(name), LittleEndian(1)));
+        }
+        for (const QString& name : lookAlikes)
+            ASSERT_NO_FATAL_FAILURE(WriteFile(OwnPlace() + "/" + name, LittleEndian(1)));
+    }
+    int copying = -1;
+    if (c.copyUnderWay) {
+        copying = open(QFile::encodeName(OwnPlace()).constData(), O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(copying, 0);
+        ASSERT_EQ(flock(copying, LOCK_SH), 0);
     }
     const mode_t besideKind = KindAt(ScorePath());
     const mode_t ownKind = KindAt(own);
 
     StartUp();
 
+    if (copying >= 0)
+        close(copying);
     ASSERT_NO_FATAL_FAILURE(ExpectRunning());
     EXPECT_EQ(form.lblMoves.Caption(), "# moves: 0\r\nHighscore: " + std::to_string(c.shown));
     // One line names the player's file when there is no place for a best, and none otherwise.
     EXPECT_EQ(errors.count(QFile::encodeName(own)), c.kept ? 0 : 1) << errors.toStdString();
     EXPECT_EQ(errors.count("hscore.txt"), c.kept ? 0 : 1) << errors.toStdString();
+    // A copy's temporary file goes, and so do those of copies cut short, unless a copy is
+    // under way; nothing else is taken.
+    EXPECT_EQ(PartsIn(OwnPlace()), c.copyUnderWay ? cutShort : std::vector<std::string>());
+    for (const QString& name : lookAlikes) {
+        if (c.leftovers) {
+            EXPECT_EQ(KindAt(OwnPlace() + "/" + name), S_IFREG) << name.toStdString();
+        }
+    }
+    if (!c.kept) {
+        // With no place for a best, the best is 0, and reading it changes nothing.
+        form.lblMoves.SetCaption("# moves: 3\r\nHighscore: 0");
+        EXPECT_EQ(GetHighscore(), 0);
+        EXPECT_EQ(form.lblMoves.Caption(), "# moves: 3\r\nHighscore: 0");
+    }
 
     Win();
 
@@ -376,6 +465,9 @@ TEST_P(HighscorePlaceTest, TheGameStartsAndAWinStoresTheBestInTheRightFile) {
               "# moves: 5\r\nHighscore: " + std::to_string(c.kept ? kTotal : 0));
     EXPECT_EQ(RegularBytes(ScorePath()), c.besideAfter);
     EXPECT_EQ(RegularBytes(own), c.ownAfter);
+    if (c.besideLength) {
+        EXPECT_EQ(LengthAt(ScorePath()), c.besideLength);
+    }
     if (!c.besideAfter) {
         EXPECT_EQ(KindAt(ScorePath()), besideKind);
     }
@@ -389,7 +481,8 @@ TEST_P(HighscorePlaceTest, TheGameStartsAndAWinStoresTheBestInTheRightFile) {
     if (c.ownAfter && c.own == Stands::Nothing) {
         EXPECT_EQ(ModeAt(OwnPlace()) & 07777, 0700u);
     }
-    if ((!c.ownAfter && c.own == Stands::Nothing) || c.stateHome == StateHome::Absolute) {
+    if ((!c.ownAfter && c.own == Stands::Nothing && c.stateFolder == StateFolder::None) ||
+        c.stateHome == StateHome::Absolute) {
         EXPECT_EQ(KindAt(playerHome_.filePath(".local")), 0u);
     }
 
@@ -405,6 +498,11 @@ TEST_P(HighscorePlaceTest, TheGameStartsAndAWinStoresTheBestInTheRightFile) {
 
 const QByteArray kBest = LittleEndian(99) + kTail;
 const QByteArray kStored = LittleEndian(kTotal);
+// A shared file of 1 GiB, nearly all of it a hole: the first MiB of it, and what a copy keeps,
+// its best and 64 KiB after it.
+constexpr off_t kHuge = off_t{1} << 30;
+const QByteArray kHugeStart = kBest + QByteArray((1 << 20) - kBest.size(), '\0');
+const QByteArray kHugeKept = kStored + kTail + QByteArray(65536 - kTail.size(), '\0');
 
 INSTANTIATE_TEST_SUITE_P(Places, HighscorePlaceTest,
                          ::testing::Values(PlaceCase{.name = "NothingInAWritableFolder",
@@ -523,8 +621,122 @@ INSTANTIATE_TEST_SUITE_P(Places, HighscorePlaceTest,
                                                      .shown = 0,
                                                      .besideAfter = std::nullopt,
                                                      .ownAfter = std::nullopt,
-                                                     .kept = false}),
+                                                     .kept = false},
+                                           PlaceCase{.name = "NoPlaceInARootOwnedStateFolder",
+                                                     .beside = Stands::Nothing,
+                                                     .folderWritable = false,
+                                                     .stateFolder = StateFolder::RootOwned,
+                                                     .shown = 0,
+                                                     .besideAfter = std::nullopt,
+                                                     .ownAfter = std::nullopt,
+                                                     .kept = false},
+                                           PlaceCase{.name = "NoPlaceInARootOwnedFolderNorACopy",
+                                                     .beside = Stands::ReadOnlyFile,
+                                                     .folderWritable = false,
+                                                     .bytes = kBest,
+                                                     .stateFolder = StateFolder::RootOwned,
+                                                     .shown = 0,
+                                                     .besideAfter = kBest,
+                                                     .ownAfter = std::nullopt,
+                                                     .kept = false},
+                                           PlaceCase{.name = "NoPlaceWhenTheStateFolderIsAFile",
+                                                     .beside = Stands::Nothing,
+                                                     .folderWritable = false,
+                                                     .stateFolder = StateFolder::File,
+                                                     .shown = 0,
+                                                     .besideAfter = std::nullopt,
+                                                     .ownAfter = std::nullopt,
+                                                     .kept = false},
+                                           PlaceCase{.name = "HugeSharedFileIsCopiedInPart",
+                                                     .beside = Stands::ReadOnlyFile,
+                                                     .folderWritable = false,
+                                                     .bytes = kBest,
+                                                     .besideLength = kHuge,
+                                                     .shown = 99,
+                                                     .besideAfter = kHugeStart,
+                                                     .ownAfter = kHugeKept},
+                                           PlaceCase{.name = "CutShortCopiesAreRemoved",
+                                                     .beside = Stands::ReadOnlyFile,
+                                                     .folderWritable = false,
+                                                     .bytes = kBest,
+                                                     .leftovers = true,
+                                                     .shown = 99,
+                                                     .besideAfter = kBest,
+                                                     .ownAfter = kStored + kTail},
+                                           PlaceCase{.name = "CutShortCopiesStayDuringACopy",
+                                                     .beside = Stands::Nothing,
+                                                     .folderWritable = false,
+                                                     .leftovers = true,
+                                                     .copyUnderWay = true,
+                                                     .shown = 0,
+                                                     .besideAfter = std::nullopt,
+                                                     .ownAfter = kStored}),
                          [](const auto& info) { return info.param.name; });
+
+// Games won at nearly the same moment.
+
+// On a disk that takes 100 ms for each read and write of the best's file, the better game wins
+// first and the other 50 ms later, so that the other decides on a best that is about to change
+// and writes last: the better best stays.
+TEST_F(HighscoreTest, TwoGamesWonTogetherKeepTheBetterBest) {
+    ASSERT_NO_FATAL_FAILURE(WriteFile(ScorePath(), kBest));
+    QProcess better, other;
+    for (QProcess* game : {&better, &other}) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("PLAQUOR_APP_DIR", dir_.path());
+        environment.insert("PLAQUOR_TOTAL", game == &better ? "23" : "30");
+        environment.insert("PLAQUOR_STORAGE_DELAY_MS", "100");
+        environment.insert("LD_PRELOAD", PLAQUOR_STORAGE_DELAY);
+        // AddressSanitizer's runtime would refuse to come after the preloaded library.
+        environment.insert("ASAN_OPTIONS",
+                           environment.value("ASAN_OPTIONS") + ":verify_asan_link_order=0");
+        game->setProcessEnvironment(environment);
+        game->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        game->start(PLAQUOR_WIN_PROBE, {});
+    }
+    for (QProcess* game : {&better, &other}) {
+        QByteArray said;
+        while (!said.contains("ready\n") && game->waitForReadyRead(20000))
+            said += game->readAll();
+        ASSERT_TRUE(said.contains("ready\n")) << said.toStdString();
+    }
+
+    better.write("\n");
+    better.waitForBytesWritten();
+    QTest::qSleep(50);
+    other.write("\n");
+    other.waitForBytesWritten();
+
+    for (QProcess* game : {&better, &other}) {
+        ASSERT_TRUE(game->waitForFinished(20000));
+        EXPECT_EQ(game->exitStatus(), QProcess::NormalExit);
+        const QByteArray said = game->readAll();
+        EXPECT_EQ(game->exitCode(), 0) << said.toStdString();
+        EXPECT_TRUE(said.contains("Highscore: 23")) << said.toStdString();
+    }
+    EXPECT_EQ(ReadFile(ScorePath()), LittleEndian(23) + kTail);
+}
+
+// Another game's update that does not end within a second is not waited for any longer: the
+// win is saved, and one line says so.
+TEST_F(HighscoreTest, AWinWaitsASecondForAnotherGameThenSavesWithoutTheLock) {
+    ASSERT_NO_FATAL_FAILURE(WriteFile(ScorePath(), kBest));
+    StartUp();
+    ASSERT_NO_FATAL_FAILURE(ExpectRunning());
+    const int other = open(QFile::encodeName(ScorePath()).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, LOCK_EX), 0);
+
+    Capture([this] { Win(); });
+
+    close(other);
+    ExpectRunning();
+    EXPECT_EQ(ReadFile(ScorePath()), kStored + kTail);
+    EXPECT_EQ(form.lblMoves.Caption(), "# moves: 5\r\nHighscore: 5");
+    EXPECT_EQ(errors.count("hscore.txt"), 1) << errors.toStdString();
+    EXPECT_EQ(errors.count(QFile::encodeName(ScorePath()) + ": still locked after 1000 ms"), 1)
+        << errors.toStdString();
+}
 
 // A best that cannot be written at a win.
 
@@ -536,6 +748,7 @@ struct RefusalCase {
     QByteArray bytes; // of hscore.txt before the win
     const char* reason;
     const char* label; // after the win
+    const char* saved; // after a save of a lower score that fails, too
 };
 
 class HighscoreRefusalTest : public HighscoreTest,
@@ -619,6 +832,14 @@ TEST_P(HighscoreRefusalTest, ShowsWhyAndTheGameGoesOnWithTheFileAsItWas) {
     EXPECT_EQ(form.lblMoves.Caption(), c.label);
     EXPECT_EQ(ReadFile(ScorePath()), c.bytes);
     EXPECT_EQ(KindAt(OwnFolder()), 0u);
+
+    // The store's own label shows the best the file holds, not the score it could not save.
+    SeenBox again;
+    AnswerMessageBox(&again);
+    SaveHighscore(3);
+    EXPECT_EQ(again.text, failure.text);
+    EXPECT_EQ(form.lblMoves.Caption(), c.saved);
+    EXPECT_EQ(ReadFile(ScorePath()), c.bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Refusals, HighscoreRefusalTest,
@@ -626,17 +847,20 @@ INSTANTIATE_TEST_SUITE_P(Refusals, HighscoreRefusalTest,
                                                        .refusal = Refusal::DiskFull,
                                                        .bytes = {},
                                                        .reason = "No space left on device",
-                                                       .label = "# moves: 5\r\nHighscore: 0"},
+                                                       .label = "# moves: 5\r\nHighscore: 0",
+                                                       .saved = "# moves: 0\r\nHighscore: 0"},
                                            RefusalCase{.name = "FileSizeLimit",
                                                        .refusal = Refusal::FileSizeLimit,
                                                        .bytes = {},
                                                        .reason = "File too large",
-                                                       .label = "# moves: 5\r\nHighscore: 0"},
+                                                       .label = "# moves: 5\r\nHighscore: 0",
+                                                       .saved = "# moves: 0\r\nHighscore: 0"},
                                            RefusalCase{.name = "MadeReadOnly",
                                                        .refusal = Refusal::MadeReadOnly,
                                                        .bytes = LittleEndian(9) + kTail,
                                                        .reason = "Permission denied",
-                                                       .label = "# moves: 5\r\nHighscore: 9"}),
+                                                       .label = "# moves: 5\r\nHighscore: 9",
+                                                       .saved = "# moves: 0\r\nHighscore: 9"}),
                          [](const auto& info) { return info.param.name; });
 
 } // namespace

@@ -43,12 +43,14 @@ void FrmMain::ReactToSlide() {
     DrawBoard();
     if (Solved) {
         platform::MsgBox("Woohoo!! You did it!", platform::kMbOk);
+        LockHighscore();
         const std::int32_t best = GetHighscore();
         const std::int32_t earlier = MoveCount;
         const std::int32_t stored = GetHighscore();
         // A total equal to the best is written again; a stored value of 0 or less is no best.
         if (earlier < best || stored <= 0)
             SaveHighscore(PlusOne(earlier));
+        UnlockHighscore();
     }
     MoveCount = PlusOne(MoveCount);
     lblMoves.SetCaption(MovesLabelText(MoveCount, GetHighscore()));

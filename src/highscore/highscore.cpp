@@ -16,14 +16,29 @@ using platform::FileProbe;
 
 // The file chosen for this run; empty when there is no place for a best.
 std::optional<std::string> chosenFile;
+// Held from LockHighscore to UnlockHighscore.
+std::optional<platform::FileLock> updateLock;
+
+// A copy of a shared best keeps its four bytes and at most this much of what follows them, so
+// that a huge shared file costs every player neither room nor time.
+constexpr std::uint64_t kCopiedTail = 64 * 1024;
+// How long a win waits for another game's update of the best.
+constexpr int kLockWaitMs = 1000;
+
+// A folder under /usr belongs to the system's packages, whose manager keeps the list of what is
+// there; nothing of a player's, root included, is written into it.
+bool IsSystemFolder(const std::string& folder) {
+    return folder.starts_with("/usr/");
+}
 
 // Beside the program whenever the player can keep the best there; otherwise in the player's
 // own file, which starts as a copy of a readable one beside the program.
 std::string ChooseHighscoreFile() {
     const std::string beside = platform::AppPath() + "/hscore.txt";
     const FileProbe there = platform::ProbeFile(beside);
-    if (there.kind == FileProbe::ReadWrite ||
-        (there.kind == FileProbe::Missing && platform::CanCreateIn(platform::AppPath())))
+    if (!IsSystemFolder(platform::AppPath()) &&
+        (there.kind == FileProbe::ReadWrite ||
+         (there.kind == FileProbe::Missing && platform::CanCreateIn(platform::AppPath()))))
         return beside;
     const std::string own = platform::StatePath() + "/hscore.txt";
     FileProbe mine{FileProbe::Unusable, {}};
@@ -33,13 +48,17 @@ std::string ChooseHighscoreFile() {
     } catch (const platform::FileError& error) {
         mine.reason = error.what();
     }
+    // A folder the player cannot write, such as one made by root, could never get the file.
+    if (mine.kind == FileProbe::Missing && !platform::CanCreateIn(platform::StatePath()))
+        mine = {FileProbe::Unusable, "the folder " + platform::StatePath() + " cannot be written"};
     if (mine.kind == FileProbe::Unusable) {
         std::fprintf(stderr, "%s: %s; no best score is kept\n", own.c_str(), mine.reason.c_str());
         return {};
     }
+    platform::RemoveCutShortCopies(own);
     if (mine.kind == FileProbe::Missing && there.kind == FileProbe::ReadOnly) {
         try {
-            platform::CopyToNewFile(beside, own);
+            platform::CopyToNewFile(beside, own, 4 + kCopiedTail);
         } catch (const platform::FileError& error) {
             std::fprintf(stderr, "%s; the best score starts afresh\n", error.what());
         }
@@ -108,6 +127,21 @@ void SaveHighscore(const std::int32_t& score) {
     frmMain->lblMoves.SetCaption(MovesLabelText(0, GetHighscore()));
 }
 
+void LockHighscore() {
+    updateLock.reset();
+    if (HighscorePath().empty())
+        return;
+    updateLock.emplace(HighscorePath(), kLockWaitMs);
+    if (!updateLock->Held())
+        std::fprintf(stderr, "%s: %s; the best score is updated without the lock\n",
+                     HighscorePath().c_str(), updateLock->Reason().c_str());
+}
+
+void UnlockHighscore() {
+    updateLock.reset();
+}
+
 void ForgetHighscoreFile() {
+    updateLock.reset();
     chosenFile.reset();
 }

@@ -1,11 +1,16 @@
 #include "platform/binaryfile.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -52,6 +57,40 @@ private:
     int fd_;
     int error_;
     struct stat info_ {};
+};
+
+// What follows a file's name in the temporary name of a copy to it.
+constexpr char kPartMark[] = ".part-";
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A flock of a folder, held until the object goes; not held when the folder cannot be opened
+// or locked.
+class FolderLock {
+public:
+    FolderLock(const std::string& folder, int operation)
+        : fd_(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        if (fd_ >= 0 && flock(fd_, operation) != 0) {
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    ~FolderLock() {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
 };
 
 } // namespace
@@ -138,17 +177,21 @@ void MakePrivateFolder(const std::string& path) {
     }
 }
 
-void CopyToNewFile(const std::string& from, const std::string& to) {
+void CopyToNewFile(const std::string& from, const std::string& to, std::uint64_t limit) {
     const RegularFile source(from, O_RDONLY);
     if (source.fd() < 0)
         throw FileError(from + ": " + source.Reason());
+    // Keeps RemoveCutShortCopies from taking the temporary file while it is being written. A
+    // folder that cannot be locked is not cleaned either, so the copy goes on without.
+    const FolderLock copying(FolderOf(to), LOCK_SH);
     // Written in full under another name first, so that the file never stands there half made.
-    std::string written = to + ".XXXXXX";
+    std::string written = to + kPartMark + "XXXXXX";
     const int target = mkostemp(written.data(), O_CLOEXEC);
     if (target < 0)
         throw FileError(to + ": " + std::strerror(errno));
     int error = 0;
-    for (off_t left = source.Size(); left > 0;) {
+    for (auto left = static_cast<off_t>(std::min(static_cast<std::uint64_t>(source.Size()), limit));
+         left > 0;) {
         const ssize_t sent = sendfile(target, source.fd(), nullptr, static_cast<std::size_t>(left));
         if (sent <= 0) {
             error = sent < 0 ? errno : 0;
@@ -164,6 +207,63 @@ void CopyToNewFile(const std::string& from, const std::string& to) {
     unlink(written.c_str());
     if (error)
         throw FileError(to + ": " + std::strerror(error));
+}
+
+void RemoveCutShortCopies(const std::string& to) {
+    const std::string folder = FolderOf(to);
+    const std::string prefix = to.substr(to.rfind('/') + 1) + kPartMark;
+    const FolderLock cleaning(folder, LOCK_EX | LOCK_NB);
+    if (cleaning.fd() < 0)
+        return;
+    const int listed = fcntl(cleaning.fd(), F_DUPFD_CLOEXEC, 0);
+    DIR* const entries = listed >= 0 ? fdopendir(listed) : nullptr;
+    if (!entries) {
+        if (listed >= 0)
+            close(listed);
+        return;
+    }
+    // Exactly the names mkostemp gives, so nothing else in the folder is taken.
+    constexpr std::size_t kMade = 6;
+    const auto made = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    };
+    while (const dirent* entry = readdir(entries)) {
+        const std::string name = entry->d_name;
+        if (name.size() == prefix.size() + kMade && name.starts_with(prefix) &&
+            std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                        made))
+            unlinkat(dirfd(entries), name.c_str(), 0);
+    }
+    closedir(entries);
+}
+
+FileLock::FileLock(const std::string& path, int timeoutMs) {
+    RegularFile file(path, O_RDONLY | O_CREAT);
+    if (file.fd() < 0) {
+        reason_ = file.Reason();
+        return;
+    }
+    constexpr int kStepMs = 10;
+    for (int waited = 0;; waited += kStepMs) {
+        if (flock(file.fd(), LOCK_EX | LOCK_NB) == 0) {
+            fd_ = file.Release();
+            return;
+        }
+        if (errno != EWOULDBLOCK) {
+            reason_ = std::strerror(errno);
+            return;
+        }
+        if (waited >= timeoutMs) {
+            reason_ = "still locked after " + std::to_string(timeoutMs) + " ms";
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kStepMs));
+    }
+}
+
+FileLock::~FileLock() {
+    if (fd_ >= 0)
+        close(fd_);
 }
 
 } // namespace platform

@@ -60,8 +60,33 @@ bool CanCreateIn(const std::string& folder);
 // Makes the folder, and any missing folder above it, private to the user. Throws FileError.
 void MakePrivateFolder(const std::string& path);
 
-// Copies the regular file from, byte for byte, to a file to that does not exist yet; a file
-// that appears at to meanwhile is kept. Throws FileError, leaving nothing at to.
-void CopyToNewFile(const std::string& from, const std::string& to);
+// Copies the first limit bytes of the regular file from (all of a shorter one), byte for byte,
+// to a file to that does not exist yet; a file that appears at to meanwhile is kept. Throws
+// FileError, leaving nothing at to. The copy is made under a temporary name beside to, to's
+// name followed by ".part-" and six letters or digits, while the folder is share-locked.
+void CopyToNewFile(const std::string& from, const std::string& to, std::uint64_t limit);
+
+// Removes the temporary files that copies to to left behind when they were cut short, unless a
+// copy into the folder is under way.
+void RemoveCutShortCopies(const std::string& to);
+
+// An advisory lock (flock) of the whole regular file at path, which is made, empty, when
+// missing; a link is never followed. Held until the object goes.
+class FileLock {
+public:
+    // Waits at most timeoutMs for the lock.
+    FileLock(const std::string& path, int timeoutMs);
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    ~FileLock();
+
+    bool Held() const { return fd_ >= 0; }
+    // Why the lock is not held.
+    const std::string& Reason() const { return reason_; }
+
+private:
+    int fd_ = -1;
+    std::string reason_;
+};
 
 } // namespace platform

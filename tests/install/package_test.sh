@@ -2,7 +2,9 @@
 # Builds the Debian package from a copy of the tree, runs lintian on it, checks its fields,
 # its files and its version against the tree's, then extracts it into a temporary root and has
 # an unprivileged player start the extracted /usr/games/plaquor on the X server of xvfb-run,
-# win a game and find the best in their own file. Nothing is installed into the machine's /usr.
+# win a game and find the best in their own file. Then root_package.sh installs it with dpkg
+# at /usr in a mount namespace of its own, where root plays it and dpkg --purge removes it.
+# Nothing is installed into the machine's /usr.
 #   package_test.sh SOURCE_DIR PLAY_INSTALLED
 set -euo pipefail
 
@@ -104,4 +106,8 @@ best=$player/.local/state/plaquor/hscore.txt
   fail "$best holds $(od -An -t x1 "$best"), not the $moves moves of the won game"
 [ ! -e "$root/usr/lib/games/plaquor/hscore.txt" ] || fail "the game wrote beside the program"
 quit_game
-echo "built, checked, extracted, played and won as nobody"
+
+echo "== the package installed by dpkg, played by root, purged"
+unshare --mount --propagation private \
+  bash "$(dirname "$0")/root_package.sh" "$deb" "$work" "$play_installed" "$source_dir/assets/puzzle.bmp"
+echo "built, checked, extracted, played and won as nobody, installed, played by root and purged"
