@@ -151,6 +151,8 @@ void PictureWidget::paintEvent(QPaintEvent* event) {
 
 ShapeWidget::ShapeWidget() {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // An outline lets the board beneath show through: no style sheet or style may fill it.
+    setAttribute(Qt::WA_NoSystemBackground);
 }
 
 void ShapeWidget::paintEvent(QPaintEvent*) {
@@ -196,6 +198,14 @@ void FormWidget::paintEvent(QPaintEvent* event) {
         for (const std::function<void()>& handler : handlers)
             Dispatch(handler);
     });
+}
+
+void FormWidget::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // A style sheet gives the window its palette when it is first shown, a desktop whenever
+    // its colours change.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        form_.FollowPalette();
 }
 
 void FormWidget::mousePressEvent(QMouseEvent* event) {

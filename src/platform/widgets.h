@@ -99,6 +99,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     // The second press of a double click arrives as a double-click event; it is a press too.
     void mouseDoubleClickEvent(QMouseEvent* event) override;
