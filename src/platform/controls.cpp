@@ -170,12 +170,18 @@ void CommandButton::OnClick(std::function<void()> handler) {
 
 // Label
 
-Label::Label(Form& parent) : Control(parent, std::make_unique<ControlWidget>(new LabelWidget)) {}
+Label::Label(Form& parent) : Control(parent, std::make_unique<ControlWidget>(new LabelWidget)) {
+    WidgetAs<LabelWidget>(*this)->sized = [this] { AdoptWidgetSize(); };
+}
 
 void Label::SetCaption(const std::string& caption) {
     caption_ = caption;
     WidgetAs<LabelWidget>(*this)->setCaption(caption);
-    AdoptWidgetSize();
+}
+
+void Label::Resized() {
+    // The room to fit the text into changes with the place.
+    WidgetAs<LabelWidget>(*this)->fitText();
 }
 
 // Shape

@@ -111,7 +111,9 @@ private:
     std::string caption_;
 };
 
-// A label that sizes itself to its text; CR LF starts a new line.
+// A label that sizes itself to its text; CR LF starts a new line. Where the text would run
+// past the window's edge or onto the control beneath, it is drawn in the largest size of its
+// font that fits.
 class Label : public Control {
 public:
     explicit Label(Form& parent);
@@ -120,6 +122,8 @@ public:
     void SetCaption(const std::string& caption);
 
 private:
+    void Resized() override;
+
     std::string caption_;
 };
 
