@@ -64,7 +64,9 @@ const std::vector<Look> kLooks = {
      .window = 0x353535,
      .family = "DejaVu Sans"},
     {.name = "AdwaitaDarkThroughGtk3",
-     .env = {"QT_QPA_PLATFORMTHEME=gtk3", "GTK_THEME=Adwaita:dark"},
+     // GTK's own accessibility bridge, which the gtk3 theme would start to no use beside Qt's
+     // own, keeps two strings for good, which the sanitizers' run reports.
+     .env = {"QT_QPA_PLATFORMTHEME=gtk3", "GTK_THEME=Adwaita:dark", "NO_AT_BRIDGE=1"},
      .window = 0x323232,
      .family = "DejaVu Sans Condensed"},
     {.name = "Qt6ctDarkerAt13Points",
