@@ -7,6 +7,7 @@
 #include "support/testkit.h"
 
 #include <QColor>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QRectF>
@@ -174,15 +175,75 @@ std::string In(const QString& folder, std::string text) {
     return text;
 }
 
+// Every control at its place, every caption whole inside its control, in the look's font, and
+// at 4.5 : 1 or better; hint is the thumbnail button's caption.
+void ExpectWholeAndReadable(const QImage& window, const Drawn& drawn, const Look& look,
+                            const QString& hint) {
+    std::map<QString, QStringList> captions = kCaptions;
+    captions["cmdHint"] = QStringList{hint};
+    for (const auto& [control, place] : kPlaces) {
+        SCOPED_TRACE(control.toStdString());
+        const auto shown = drawn.controls.find(control);
+        ASSERT_NE(shown, drawn.controls.end());
+        // The label sizes itself to its text, inside its room; the buttons keep their own.
+        if (control == "lblMoves")
+            EXPECT_TRUE(place.contains(shown->second))
+                << shown->second.x() << "," << shown->second.y() << " " << shown->second.width()
+                << "x" << shown->second.height();
+        else
+            EXPECT_EQ(shown->second, place);
+        QStringList lines;
+        for (const Text& text : drawn.texts) {
+            if (text.control != control)
+                continue;
+            lines << text.text;
+            SCOPED_TRACE(text.text.toStdString());
+            EXPECT_EQ(text.family, look.family);
+            EXPECT_TRUE(QRectF(shown->second).contains(text.rect))
+                << text.rect.left() << "," << text.rect.top() << " to " << text.rect.right() << ","
+                << text.rect.bottom();
+            EXPECT_GE(TextContrast(window, text.rect), 4.5);
+        }
+        EXPECT_EQ(lines, captions.at(control));
+    }
+}
+
+bool Near(QRgb a, QRgb b) {
+    return std::abs(qRed(a) - qRed(b)) <= 3 && std::abs(qGreen(a) - qGreen(b)) <= 3 &&
+           std::abs(qBlue(a) - qBlue(b)) <= 3;
+}
+
+// Every cell shows a piece of the picture, the gap's cell the cover, each pixel as drawn from the
+// piece found at its centre.
+void ExpectBoard(const QImage& window, const QImage& picture) {
+    const std::vector<int> cells = PiecesShown(window, picture);
+    ASSERT_TRUE(IsShuffledBoard(cells)) << ::testing::PrintToString(cells);
+    QImage expected(240, 240, QImage::Format_RGB32);
+    for (int cell = 0; cell < 9; ++cell) {
+        const QPoint corner(80 * (cell / 3), 80 * (cell % 3));
+        const int piece = cells[cell];
+        for (int y = 0; y < 80; ++y) {
+            for (int x = 0; x < 80; ++x) {
+                expected.setPixel(corner + QPoint(x, y),
+                                  piece == kGapShown
+                                      ? 0xff202020
+                                      : picture.pixel(80 * (piece / 3) + x, 80 * (piece % 3) + y));
+            }
+        }
+    }
+    EXPECT_EQ(WrongPixelsPerCell(window.copy(0, 0, 240, 240), expected), std::vector<int>(9, 0));
+}
+
 class LooksTest : public ::testing::TestWithParam<Look> {};
 
-TEST_P(LooksTest, EveryCaptionIsWholeAndReadableAndTheBoardShowsThePicture) {
+TEST_P(LooksTest, EveryCaptionIsWholeAndReadableAndTheBoardAndTheThumbnailShowThePicture) {
     const Look& look = GetParam();
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
     const QString folder = root.path();
     ASSERT_TRUE(QFile::copy(PLAQUOR_GAME_PROBE, folder + "/plaquor"));
-    WriteBmp(folder + "/puzzle.bmp", NinePiecePicture());
+    const QImage picture = NinePiecePicture();
+    WriteBmp(folder + "/puzzle.bmp", picture);
     WriteFile(folder + "/dark.qss", "QWidget { background-color: #202124; color: #e8eaed; }\n");
     ASSERT_TRUE(QDir(folder).mkpath("config/qt6ct"));
     if (look.qt6ct)
@@ -207,61 +268,34 @@ TEST_P(LooksTest, EveryCaptionIsWholeAndReadableAndTheBoardShowsThePicture) {
     const ChildRun run =
         RunChild((folder + "/plaquor").toStdString(), args, folder.toStdString(), env);
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
-    const QImage window = QImage(folder + "/window.png").convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(window.size(), QSize(427, 249));
-    const Drawn drawn = ReadTexts(folder + "/texts.txt");
 
-    // The window takes the look's colour; beside the controls nothing else is drawn.
-    EXPECT_EQ(window.pixel(400, 240) & RGB_MASK, look.window)
-        << QColor(window.pixel(400, 240)).name().toStdString();
-
-    for (const auto& [control, place] : kPlaces) {
-        SCOPED_TRACE(control.toStdString());
-        const auto shown = drawn.controls.find(control);
-        ASSERT_NE(shown, drawn.controls.end());
-        // The label sizes itself to its text, inside its room; the buttons keep their own.
-        if (control == "lblMoves")
-            EXPECT_TRUE(place.contains(shown->second))
-                << shown->second.x() << "," << shown->second.y() << " " << shown->second.width()
-                << "x" << shown->second.height();
-        else
-            EXPECT_EQ(shown->second, place);
-        QStringList lines;
-        for (const Text& text : drawn.texts) {
-            if (text.control != control)
-                continue;
-            lines << text.text;
-            SCOPED_TRACE(text.text.toStdString());
-            EXPECT_EQ(text.family, look.family);
-            // Whole: inside the control, and so inside the room it has.
-            EXPECT_TRUE(QRectF(shown->second).contains(text.rect))
-                << text.rect.left() << "," << text.rect.top() << " to " << text.rect.right() << ","
-                << text.rect.bottom();
-            const double contrast = TextContrast(window, text.rect);
-            EXPECT_GE(contrast, 4.5);
-        }
-        EXPECT_EQ(lines, kCaptions.at(control));
+    {
+        SCOPED_TRACE("at the start");
+        const QImage window = QImage(folder + "/window.png").convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(window.size(), QSize(427, 249));
+        // The window takes the look's colour; beside the controls nothing else is drawn.
+        EXPECT_EQ(window.pixel(400, 240) & RGB_MASK, look.window)
+            << QColor(window.pixel(400, 240)).name().toStdString();
+        ExpectWholeAndReadable(window, ReadTexts(folder + "/texts.txt"), look, "Show thumbnail");
+        ExpectBoard(window, picture);
     }
-
-    // Every cell shows a piece of the picture, the gap's cell the cover, each pixel as drawn
-    // from the piece found at its centre.
-    const QImage picture = NinePiecePicture();
-    const std::vector<int> cells = PiecesShown(window, picture);
-    ASSERT_TRUE(IsShuffledBoard(cells)) << ::testing::PrintToString(cells);
-    QImage expected(240, 240, QImage::Format_RGB32);
-    for (int cell = 0; cell < 9; ++cell) {
-        const QPoint corner(80 * (cell / 3), 80 * (cell % 3));
-        for (int y = 0; y < 80; ++y) {
-            for (int x = 0; x < 80; ++x) {
-                const int piece = cells[cell];
-                expected.setPixel(corner + QPoint(x, y),
-                                  piece == kGapShown
-                                      ? 0xff202020
-                                      : picture.pixel(80 * (piece / 3) + x, 80 * (piece % 3) + y));
-            }
+    {
+        SCOPED_TRACE("with the thumbnail shown");
+        const QImage window =
+            QImage(folder + "/thumbnail.png").convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(window.size(), QSize(427, 249));
+        ExpectWholeAndReadable(window, ReadTexts(folder + "/thumbnail.txt"), look,
+                               "Hide thumbnail");
+        ExpectBoard(window, picture);
+        // The whole picture inside the thumbnail box's border of 2 pixels, 76 pixels a side:
+        // each piece's colour at the centre of its third.
+        for (int n = 0; n < 9; ++n) {
+            const QPoint centre(264 + 2 + 76 * (2 * (n / 3) + 1) / 6,
+                                40 + 2 + 76 * (2 * (n % 3) + 1) / 6);
+            EXPECT_TRUE(Near(window.pixel(centre), PieceColor(n)))
+                << "piece " << n << ": " << QColor(window.pixel(centre)).name().toStdString();
         }
     }
-    EXPECT_EQ(WrongPixelsPerCell(window.copy(0, 0, 240, 240), expected), std::vector<int>(9, 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Game, LooksTest, ::testing::ValuesIn(kLooks),

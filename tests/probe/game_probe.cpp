@@ -8,7 +8,8 @@
 // for. With PLAQUOR_PROBE_LOOK set to a folder it instead waits until the window has stopped
 // repainting, then saves the window as the screen shows it to window.png there, and writes
 // texts.txt: a line for each control that shows a caption, then one for each text it draws, in
-// the window's pixels (see WriteLook).
+// the window's pixels (see WriteLook); then it clicks "Show thumbnail" and does the same again
+// into thumbnail.png and thumbnail.txt.
 #include "app/frmMain.h"
 #include "picture/puzzlepicture.h"
 #include "platform/gdi.h"
@@ -23,6 +24,7 @@
 #include <QFile>
 #include <QFontInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QTextStream>
 #include <QTimer>
@@ -57,14 +59,18 @@ QByteArray PixelHash(const std::string& path) {
     return hash.result().toHex();
 }
 
-// Calls then once no widget has painted for a while, which is how the window stands once the
+// Calls then, once, when no widget has painted for a while: the window as it stands once the
 // desktop's late settings (a platform theme's font, say) have all been drawn.
 class AfterRepaintsEnd : public QObject {
 public:
     AfterRepaintsEnd(std::function<void()> then, QObject* parent) : QObject(parent) {
         quiet_.setSingleShot(true);
         quiet_.setInterval(300);
-        QObject::connect(&quiet_, &QTimer::timeout, std::move(then));
+        QObject::connect(&quiet_, &QTimer::timeout, [this, then = std::move(then)] {
+            qApp->removeEventFilter(this);
+            deleteLater();
+            then();
+        });
         qApp->installEventFilter(this);
         quiet_.start();
     }
@@ -83,10 +89,10 @@ private:
 // texts.txt, tab-separated: "control", name, left, top, width, height; then "text", the
 // control's name, left, top, right, bottom of the text's rectangle, the family and pixel size
 // of its font, and the text.
-void WriteLook(FrmMain& form, const QString& folder) {
+void WriteLook(FrmMain& form, const QString& image, const QString& texts) {
     QWidget* window = platform::WidgetOf(form);
-    window->screen()->grabWindow(window->winId()).save(folder + "/window.png", "png");
-    QFile file(folder + "/texts.txt");
+    window->screen()->grabWindow(window->winId()).save(image, "png");
+    QFile file(texts);
     if (!file.open(QIODevice::WriteOnly))
         return;
     QTextStream out(&file);
@@ -148,8 +154,15 @@ int main(int argc, char** argv) {
                 [&form, look] {
                     new AfterRepaintsEnd(
                         [&form, look] {
-                            WriteLook(form, look);
-                            QCoreApplication::exit(0);
+                            WriteLook(form, look + "/window.png", look + "/texts.txt");
+                            qobject_cast<QPushButton*>(platform::WidgetOf(form.cmdHint))->click();
+                            new AfterRepaintsEnd(
+                                [&form, look] {
+                                    WriteLook(form, look + "/thumbnail.png",
+                                              look + "/thumbnail.txt");
+                                    QCoreApplication::exit(0);
+                                },
+                                qApp);
                         },
                         qApp);
                 },
