@@ -109,7 +109,8 @@ int LabelWidget::offsetAt(QPoint point) const {
 
 void LabelWidget::fitText() {
     QSize size = layOut(font());
-    const QSize fits = room();
+    // Until the window shows, the label may still be on its way to its place.
+    const QSize fits = isVisible() ? room() : size;
     if (size.width() > fits.width() || size.height() > fits.height()) {
         QFont smaller = font();
         for (int pixels = QFontInfo(font()).pixelSize() - 1; pixels > 1; --pixels) {
@@ -160,6 +161,11 @@ void LabelWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
     layout_.draw(&painter, {});
+}
+
+void LabelWidget::showEvent(QShowEvent* event) {
+    QLabel::showEvent(event);
+    fitText();
 }
 
 void LabelWidget::changeEvent(QEvent* event) {

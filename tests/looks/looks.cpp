@@ -2,7 +2,7 @@
 // its own on the X server, with the desktop's platform theme, palette and font, or Qt's own
 // options. In every look each caption is whole inside its control and reads at 4.5 : 1 or
 // better against what it is drawn on, both measured in the window's pixels, and the board shows
-// the picture's pieces.
+// the picture's pieces; so does the thumbnail once it is shown.
 #include "probe/run_probe.h"
 #include "support/testkit.h"
 
