@@ -46,6 +46,8 @@ test=(
   at-spi2-core # the accessibility bus and registry that the screen-reader test reads the game on
   libatspi2.0-dev # the at-spi client library that test reads the game's accessibility tree with
   pkgconf # pkg-config, with which the build finds that library
+  qt6ct # the desktop's palette, style and font through qt6ct's platform theme, for the looks test
+  qt6-gtk-platformtheme # GTK's theme, Adwaita-dark, through Qt's gtk3 platform theme, for the looks test
 )
 
 sanitize=(

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPalette>
 #include <QPushButton>
 #include <QTest>
 #include <QWindow>
@@ -281,6 +282,26 @@ TEST(ToolkitTest, LabelKeepsItsCaptionBreaksLinesAndSizesItselfToItsText) {
         // Moved to 3960, 10 twips: 264 and two thirds of a pixel, rounded.
         EXPECT_EQ(widget->pos(), QPoint(264, 1));
     }
+}
+
+// A back colour that names the active border's system colour is the classic grey on the
+// toolkit's own palette and the window colour of any other palette, one given later too; a
+// colour given as such stays whatever the palette.
+TEST(ToolkitTest, ABackColourNamingASystemColourFollowsThePalette) {
+    RecordingForm form;
+    form.SetBackColor(SystemColorReference(kColorActiveBorder));
+    Start(form);
+    QWidget* window = platform::WidgetOf(form);
+    const auto shown = [window] { return window->grab().toImage().pixel(400, 240) & RGB_MASK; };
+    EXPECT_EQ(shown(), 0xB4B4B4u);
+    QPalette dark = window->palette();
+    dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    window->setPalette(dark);
+    EXPECT_EQ(shown(), 0x353535u);
+    form.SetBackColor(0x123456);
+    window->setPalette(QPalette());
+    EXPECT_EQ(shown(), 0x123456u);
 }
 
 TEST(ToolkitTest, RndGivesWholeMultiplesOfTwoToTheMinus24InTheUnitInterval) {

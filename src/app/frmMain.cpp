@@ -10,7 +10,7 @@ FrmMain* frmMain = nullptr;
 FrmMain::FrmMain() {
     frmMain = this;
     SetCaption("Plaquor");
-    SetBackColor(platform::SystemColor(platform::kColorActiveBorder));
+    SetBackColor(platform::SystemColorReference(platform::kColorActiveBorder));
     SetAutoRedraw(true);
     // Stored client area 8790 x 3765 twips inside a frame of 45 twips at the sides and bottom
     // and 330 at the top; Load sets the real size.

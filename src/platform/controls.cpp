@@ -4,6 +4,7 @@
 #include "platform/toolkit.h"
 #include "platform/widgets.h"
 
+#include <QPalette>
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -18,6 +19,30 @@ constexpr float kFrameHeight = 375;
 
 QColor ToQColor(Color color) {
     return QColor::fromRgb(static_cast<QRgb>(color));
+}
+
+constexpr Color kSystemColorFlag = 0x80000000u;
+
+// The window and text colours of the toolkit's own light palette, which a desktop that sets
+// no colours leaves; the style's standard palette follows a dark desktop, so it cannot tell.
+constexpr QRgb kOwnWindow = 0xFFEFEFEF;
+constexpr QRgb kOwnWindowText = 0xFF000000;
+
+// A system colour as the palette gives it. On the toolkit's own palette the classic colours
+// stand. Any other palette, dark, high-contrast or a style sheet's, gives the window its own
+// colour, so that the text the palette draws on the window reads as the palette meant it to.
+QColor SystemColorIn(int index, const QPalette& palette) {
+    const bool ownPalette = palette.color(QPalette::Window).rgba() == kOwnWindow &&
+                            palette.color(QPalette::WindowText).rgba() == kOwnWindowText;
+    if (index == kColorActiveBorder && !ownPalette)
+        return palette.color(QPalette::Window);
+    return ToQColor(SystemColor(index));
+}
+
+QColor ResolvedColor(Color color, const QPalette& palette) {
+    if (color & kSystemColorFlag)
+        return SystemColorIn(static_cast<int>(color & ~kSystemColorFlag), palette);
+    return ToQColor(color);
 }
 
 template <class W> W* WidgetAs(const Control& control) {
@@ -145,12 +170,18 @@ void CommandButton::OnClick(std::function<void()> handler) {
 
 // Label
 
-Label::Label(Form& parent) : Control(parent, std::make_unique<ControlWidget>(new LabelWidget)) {}
+Label::Label(Form& parent) : Control(parent, std::make_unique<ControlWidget>(new LabelWidget)) {
+    WidgetAs<LabelWidget>(*this)->sized = [this] { AdoptWidgetSize(); };
+}
 
 void Label::SetCaption(const std::string& caption) {
     caption_ = caption;
     WidgetAs<LabelWidget>(*this)->setCaption(caption);
-    AdoptWidgetSize();
+}
+
+void Label::Resized() {
+    // The room to fit the text into changes with the place.
+    WidgetAs<LabelWidget>(*this)->fitText();
 }
 
 // Shape
@@ -226,11 +257,19 @@ void Form::SetCaption(const std::string& caption) {
 }
 
 Color Form::BackColor() const {
-    return surface_->backColor().rgb() & 0xFFFFFF;
+    return backColor_;
 }
 
 void Form::SetBackColor(Color color) {
-    surface_->setBackColor(ToQColor(color));
+    backColor_ = color;
+    surface_->setBackColor(ResolvedColor(color, widget_->palette()));
+}
+
+void Form::FollowPalette() {
+    if (!(backColor_ & kSystemColorFlag))
+        return;
+    surface_->followBackColor(ResolvedColor(backColor_, widget_->palette()));
+    widget_->update();
 }
 
 void Form::SetAutoRedraw(bool on) {

@@ -40,6 +40,9 @@ public:
     void paint(QPainter& painter, QPoint at, const QRect& update) const;
     QColor backColor() const { return back_; }
     void setBackColor(QColor color);
+    // For a back colour that follows the desktop's colours: beyond what has been drawn the
+    // surface shows the new colour at once, and what has been drawn stays.
+    void followBackColor(QColor color) { back_ = color; }
 
     // Keeps what fits of the old image; new pixels get the back colour.
     void resize(QSize size) { size_ = size; }

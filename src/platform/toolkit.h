@@ -26,6 +26,11 @@ using Color = std::uint32_t;
 inline constexpr int kColorWindowFrame = 6;
 inline constexpr int kColorActiveBorder = 10;
 Color SystemColor(int index);
+// A colour that names a system colour in place of giving one, 0x80000000 | index, as a form's
+// back colour: it is looked up in the desktop's palette whenever the form is drawn.
+inline constexpr Color SystemColorReference(int index) {
+    return 0x80000000u | static_cast<Color>(index);
+}
 
 // Keys a form reacts to whichever of its controls has the focus, and never while a dialog is
 // open. kNew and kQuit are the desktop's own keys for those commands, Ctrl+N and Ctrl+Q where
@@ -106,7 +111,9 @@ private:
     std::string caption_;
 };
 
-// A label that sizes itself to its text; CR LF starts a new line.
+// A label that sizes itself to its text; CR LF starts a new line. Where the text would run
+// past the window's edge or onto the control beneath, it is drawn in the largest size of its
+// font that fits.
 class Label : public Control {
 public:
     explicit Label(Form& parent);
@@ -115,6 +122,8 @@ public:
     void SetCaption(const std::string& caption);
 
 private:
+    void Resized() override;
+
     std::string caption_;
 };
 
@@ -229,6 +238,8 @@ private:
     friend int Run(Form&);
     friend void Unload(Form&);
     void ApplySize();
+    // The back colour again after the desktop's palette changed, where it names a system colour.
+    void FollowPalette();
     void ApplyTabOrder();
     // The controls by tab index, the lowest first; controls of one index in the order made.
     std::vector<Control*> TabOrder() const;
@@ -241,6 +252,7 @@ private:
     bool unloaded_ = false;
     std::unique_ptr<Surface> surface_;
     std::string caption_;
+    Color backColor_ = 0xFFFFFF;
     bool autoRedraw_ = false;
     float width_ = 0, height_ = 0;
 };

@@ -6,8 +6,11 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontInfo>
 #include <QMimeData>
 #include <QPainter>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -74,7 +77,8 @@ int CaptionOffset(const QString& caption, int position) {
 void LabelWidget::setCaption(const std::string& caption) {
     const QString before = caption_;
     caption_ = QString::fromUtf8(caption);
-    setLaidOutText(ToQt(caption));
+    setText(ToQt(caption));
+    fitText();
     if (caption_ != before) {
         QAccessibleTextUpdateEvent event(this, 0, before, caption_);
         QAccessible::updateAccessibility(&event);
@@ -103,11 +107,28 @@ int LabelWidget::offsetAt(QPoint point) const {
     return -1;
 }
 
-void LabelWidget::setLaidOutText(const QString& text) {
-    setText(text);
-    layout_.setFont(font());
+void LabelWidget::fitText() {
+    QSize size = layOut(font());
+    // Until the window shows, the label may still be on its way to its place.
+    const QSize fits = isVisible() ? room() : size;
+    if (size.width() > fits.width() || size.height() > fits.height()) {
+        QFont smaller = font();
+        for (int pixels = QFontInfo(font()).pixelSize() - 1; pixels > 1; --pixels) {
+            smaller.setPixelSize(pixels);
+            size = layOut(smaller);
+            if (size.width() <= fits.width() && size.height() <= fits.height())
+                break;
+        }
+    }
+    resize(size);
+    if (sized)
+        sized();
+}
+
+QSize LabelWidget::layOut(const QFont& font) {
+    layout_.setFont(font);
     layout_.setCacheEnabled(true);
-    layout_.setText(QString(text).replace(QLatin1Char('\n'), QChar::LineSeparator));
+    layout_.setText(text().replace(QLatin1Char('\n'), QChar::LineSeparator));
     qreal height = 0;
     qreal width = 0;
     layout_.beginLayout();
@@ -119,13 +140,65 @@ void LabelWidget::setLaidOutText(const QString& text) {
         width = std::max(width, line.naturalTextWidth());
     }
     layout_.endLayout();
-    resize(static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height)));
+    return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height))};
+}
+
+QSize LabelWidget::room() const {
+    const QWidget* window = parentWidget();
+    int bottom = window->height();
+    for (const QObject* child : window->children()) {
+        const auto* control = qobject_cast<const QWidget*>(child);
+        if (!control || control == this || control->isHidden())
+            continue;
+        const QRect place = control->geometry();
+        if (place.top() >= y() && place.right() >= x())
+            bottom = std::min(bottom, place.top());
+    }
+    return {window->width() - x(), bottom - y()};
 }
 
 void LabelWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
     layout_.draw(&painter, {});
+}
+
+void LabelWidget::showEvent(QShowEvent* event) {
+    QLabel::showEvent(event);
+    fitText();
+}
+
+void LabelWidget::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    // The desktop may give the program another font once it runs.
+    if (event->type() == QEvent::FontChange)
+        fitText();
+}
+
+void ButtonWidget::paintEvent(QPaintEvent* event) {
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    // As the button measures its own size: the caption with the style's margins around it.
+    const auto fits = [&](const QFontMetrics& metrics) {
+        const QSize needed =
+            style()->sizeFromContents(QStyle::CT_PushButton, &option,
+                                      {metrics.horizontalAdvance(text()), metrics.height()}, this);
+        return needed.width() <= width() && needed.height() <= height();
+    };
+    if (fits(fontMetrics())) {
+        QPushButton::paintEvent(event);
+        return;
+    }
+    QFont smaller = font();
+    for (int pixels = QFontInfo(font()).pixelSize() - 1; pixels > 1; --pixels) {
+        smaller.setPixelSize(pixels);
+        if (fits(QFontMetrics(smaller)))
+            break;
+    }
+    QStylePainter painter(this);
+    painter.setFont(smaller);
+    option.fontMetrics = QFontMetrics(smaller);
+    painter.drawControl(QStyle::CE_PushButton, option);
 }
 
 void ButtonWidget::mousePressEvent(QMouseEvent* event) {
@@ -151,6 +224,8 @@ void PictureWidget::paintEvent(QPaintEvent* event) {
 
 ShapeWidget::ShapeWidget() {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // An outline lets the board beneath show through: no style sheet or style may fill it.
+    setAttribute(Qt::WA_NoSystemBackground);
 }
 
 void ShapeWidget::paintEvent(QPaintEvent*) {
@@ -196,6 +271,14 @@ void FormWidget::paintEvent(QPaintEvent* event) {
         for (const std::function<void()>& handler : handlers)
             Dispatch(handler);
     });
+}
+
+void FormWidget::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // A style sheet gives the window its palette when it is first shown, a desktop whenever
+    // its colours change.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        form_.FollowPalette();
 }
 
 void FormWidget::mousePressEvent(QMouseEvent* event) {

@@ -10,6 +10,7 @@
 #include <QTextLayout>
 #include <QWidget>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,20 +53,33 @@ public:
     // the character drawn at a point, or -1.
     QRect characterRect(int offset) const;
     int offsetAt(QPoint point) const;
+    // Lays the text out again in the largest size of the label's font that fits its room, and
+    // takes the text's size.
+    void fitText();
+    // Called after the label took a new size.
+    std::function<void()> sized;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
-    void setLaidOutText(const QString& text);
+    // The text laid out in font; its size.
+    QSize layOut(const QFont& font);
+    // The room from the label's place to the window's right edge and down to the first
+    // control beneath it.
+    QSize room() const;
 
     QString caption_;
     QTextLayout layout_;
 };
 
-// A button reacts to the left button only, but keeps the presses of the others too.
+// A button reacts to the left button only, but keeps the presses of the others too. Its
+// caption is drawn in the largest size of its font that fits inside the button.
 class ButtonWidget : public QPushButton {
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 };
@@ -99,6 +113,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     // The second press of a double click arrives as a double-click event; it is a press too.
     void mouseDoubleClickEvent(QMouseEvent* event) override;
