@@ -23,3 +23,11 @@ PuzzlePicture ReadyForBoard(const std::string& chosen);
 // The "Browse…" step of "New Game": the desktop's file dialog, then the chosen file made
 // ready for the board.
 std::optional<platform::BrowseResult> BrowsePicture(const std::string& field);
+// The picture typed or left in the "New Game" box: the one "Browse…" made ready for that
+// field, else the typed file made ready; a missing file is said as such.
+PuzzlePicture ChosenPicture(const std::string& typed);
+void ForgetBrowsedPicture();
+// A new game on a picture made ready for the board. The game in progress is let go only once
+// the new picture has loaded; a picture that does not load is said, that game goes on, and
+// the result is false.
+bool StartChosenGame(const PuzzlePicture& ready);

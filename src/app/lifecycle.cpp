@@ -1,5 +1,6 @@
 #include "app/frmMain.h"
 #include "app/game.h"
+#include "board/geometry.h"
 #include "board/par.h"
 #include "board/tiles.h"
 #include "highscore/highscore.h"
@@ -41,15 +42,15 @@ std::optional<std::int32_t> GetPar() {
 
 // The command line's picture made ready for the board; one that cannot be is said, on the
 // screen and on standard error, and the default is played instead.
-std::string FirstPicture(const std::optional<std::string>& chosen) {
+std::optional<PuzzlePicture> FirstPicture(const std::optional<std::string>& chosen) {
     if (!chosen)
-        return DefaultPicture();
-    const PuzzlePicture ready = ReadyForBoard(*chosen);
-    if (!ready.path.empty())
-        return ready.path;
+        return std::nullopt;
+    PuzzlePicture ready = ReadyForBoard(*chosen);
+    if (!ready.bmp.empty())
+        return ready;
     std::fprintf(stderr, "%s\n", ready.message.c_str());
     platform::MsgBox(ready.message);
-    return DefaultPicture();
+    return std::nullopt;
 }
 
 void HideThumbnail(FrmMain& form) {
@@ -58,11 +59,9 @@ void HideThumbnail(FrmMain& form) {
 }
 } // namespace
 
-void StartGame(const std::string& path) {
-    Solved = platform::kFalse;
-    frmMain->shpBlackTile.SetVisible(true);
-    if (!LoadTilePicture(path))
-        platform::FatalErrorReport("Error while loading bitmap. Quitting...");
+namespace {
+// The start of a game once its picture is loaded.
+void DealBoard() {
     InitBoard();
     frmMain->Cls();
     DrawBoard();
@@ -76,6 +75,37 @@ void StartGame(const std::string& path) {
         if (!Solved)
             form->ShowPar();
     });
+}
+} // namespace
+
+void StartGame(const std::string& path) {
+    Solved = platform::kFalse;
+    frmMain->shpBlackTile.SetVisible(true);
+    if (!LoadTilePicture(path))
+        platform::FatalErrorReport("Error while loading bitmap. Quitting...");
+    DealBoard();
+}
+
+bool StartChosenGame(const PuzzlePicture& ready) {
+    std::int32_t bitmap = 0;
+    const std::int32_t dc = LoadBitmapIntoDC(ready.bmp, bitmap);
+    platform::BITMAP info{};
+    if (dc > 0)
+        platform::GetObjectA(bitmap, sizeof info, &info);
+    if (info.bmWidth != kBoardPixels || info.bmHeight != kBoardPixels) {
+        FreeDC(dc);
+        platform::DeleteObject(bitmap);
+        platform::MsgBox("Not a picture: " + ready.path);
+        return false;
+    }
+    CleanUp();
+    PictureDC = dc;
+    PictureBitmap = bitmap;
+    PictureInfo = info;
+    Solved = platform::kFalse;
+    frmMain->shpBlackTile.SetVisible(true);
+    DealBoard();
+    return true;
 }
 
 void CleanUp() {
@@ -132,30 +162,42 @@ void FrmMain::cmdHint_Click() {
 
 void FrmMain::cmdNewGame_Click() {
     HideThumbnail(*this);
+    // A typed name that cannot be played is said in the box, which stays open.
+    std::optional<PuzzlePicture> chosen;
     const std::string path =
-        platform::InputBox(kNewGamePrompt, "Choose a picture", DefaultPicture(), BrowsePicture);
-    if (path.empty())
+        platform::InputBox(kNewGamePrompt, "Choose a picture", DefaultPicture(), BrowsePicture,
+                           [&chosen](const std::string& answer) {
+                               if (answer.empty())
+                                   return std::string();
+                               PuzzlePicture ready = ChosenPicture(answer);
+                               if (ready.bmp.empty())
+                                   return ready.message;
+                               chosen = std::move(ready);
+                               return std::string();
+                           });
+    ForgetBrowsedPicture();
+    if (path.empty() || !chosen)
         return;
-    CleanUp();
-    StartGame(path);
+    StartChosenGame(*chosen);
 }
 
 void FrmMain::Form_Load() {
     LayOutControls();
     lblMoves.SetCaption(MovesLabelText(0, GetHighscore()));
     PlaceMovesLabel();
-    StartGame(FirstPicture(firstPicture));
+    const std::optional<PuzzlePicture> ready = FirstPicture(firstPicture);
+    if (!ready || !StartChosenGame(*ready))
+        StartGame(DefaultPicture());
 }
 
 void FrmMain::Form_DropFile(const std::string& path) {
     const PuzzlePicture ready = ReadyForBoard(path);
-    if (ready.path.empty()) {
+    if (ready.bmp.empty()) {
         platform::MsgBox(ready.message);
         return;
     }
     HideThumbnail(*this);
-    CleanUp();
-    StartGame(ready.path);
+    StartChosenGame(ready);
 }
 
 void FrmMain::Form_Unload(std::int16_t&) {

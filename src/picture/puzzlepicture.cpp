@@ -21,20 +21,30 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Whether the game's own loader takes the file, and at which size.
+// Whether the game's own loader takes the bytes, and at which size.
 struct Loaded {
     bool loads = false;
     bool boardSize = false;
 };
 
-Loaded LoadedBy(const std::string& path) {
-    const std::int32_t bitmap = LoadImageA(0, path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE);
+Loaded LoadedBy(const Bytes& bytes) {
+    const std::int32_t bitmap = LoadBitmapFromMemory(bytes);
     if (bitmap <= 0)
         return {};
     BITMAP info{};
     GetObjectA(bitmap, sizeof info, &info);
     DeleteObject(bitmap);
     return {true, info.bmWidth == kBoardPixels && info.bmHeight == kBoardPixels};
+}
+
+// The name the player knows the file by: the last part of the path, a folder's too.
+std::string Shown(const std::string& chosen) {
+    const std::size_t end = chosen.find_last_not_of('/');
+    if (end == std::string::npos)
+        return chosen;
+    const std::size_t start = chosen.rfind('/', end);
+    return chosen.substr(start == std::string::npos ? 0 : start + 1,
+                         end - (start == std::string::npos ? 0 : start + 1) + 1);
 }
 
 bool IsUtf8(const std::string& text) {
@@ -120,22 +130,31 @@ std::optional<std::string> Save(const Bytes& bytes, const std::string& folder,
 } // namespace
 
 PuzzlePicture PreparePicture(const std::string& chosen, const std::string& folder) {
-    const Loaded loaded = LoadedBy(chosen);
+    const std::string shown = Shown(chosen);
+    const PictureFile file(chosen);
+    if (file.status() != PictureFile::kOpen)
+        return {file.status() == PictureFile::kMissing ? PuzzlePicture::kMissing
+                                                       : PuzzlePicture::kNotAPicture,
+                "",
+                "Not a picture: " + shown,
+                {}};
+    Bytes bytes = ReadBmpBytes(file.fd());
+    const Loaded loaded = LoadedBy(bytes);
     if (loaded.boardSize)
-        return {PuzzlePicture::kAsItIs, chosen, ""};
-    const std::string shown = std::filesystem::path(chosen).filename().string();
-    BoardPicture made = MakeBoardPicture(chosen, !loaded.loads);
+        return {PuzzlePicture::kAsItIs, chosen, "", std::move(bytes)};
+    BoardPicture made = MakeBoardPicture(file, !loaded.loads);
     switch (made.outcome) {
     case BoardPicture::kMade:
         if (const std::optional<std::string> path = Save(made.bmp, folder, NameOf(chosen)))
-            return {PuzzlePicture::kMade, *path, "Made a puzzle picture: " + *path};
+            return {PuzzlePicture::kMade, *path, "Made a puzzle picture: " + *path,
+                    std::move(made.bmp)};
         break;
     case BoardPicture::kNotAPicture:
-        return {PuzzlePicture::kNotAPicture, "", "Not a picture: " + shown};
+        return {PuzzlePicture::kNotAPicture, "", "Not a picture: " + shown, {}};
     case BoardPicture::kTooLarge:
-        return {PuzzlePicture::kTooLarge, "", "Too large a picture: " + shown};
+        return {PuzzlePicture::kTooLarge, "", "Too large a picture: " + shown, {}};
     case BoardPicture::kCannotEncode:
         break;
     }
-    return {PuzzlePicture::kCannotSave, "", "Cannot save in " + folder};
+    return {PuzzlePicture::kCannotSave, "", "Cannot save in " + folder, {}};
 }

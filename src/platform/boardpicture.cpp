@@ -156,15 +156,34 @@ bool WriteBmp(const QImage& image, QIODevice& device) {
     return QImageWriter(&device, "bmp").write(image);
 }
 
-BoardPicture MakeBoardPicture(const std::string& path, bool refuseBmp) {
+PictureFile::PictureFile(const std::string& path) {
     // Not waiting on a pipe or a device: only a regular file is read.
-    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (file < 0)
-        return {BoardPicture::kNotAPicture, {}};
+    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd_ < 0) {
+        status_ = errno == ENOENT || errno == ENOTDIR ? kMissing : kUnusable;
+        return;
+    }
     struct stat info {};
+    if (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd_);
+        fd_ = -1;
+        return;
+    }
+    status_ = kOpen;
+}
+
+PictureFile::~PictureFile() {
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+BoardPicture MakeBoardPicture(const PictureFile& picture, bool refuseBmp) {
     int output[2];
-    if (fstat(file, &info) != 0 || !S_ISREG(info.st_mode) || pipe2(output, O_CLOEXEC) != 0) {
-        close(file);
+    // The child reads from the file's start, through a descriptor of its own.
+    const int file = picture.fd() < 0 ? -1 : fcntl(picture.fd(), F_DUPFD_CLOEXEC, 0);
+    if (file < 0 || lseek(file, 0, SEEK_SET) != 0 || pipe2(output, O_CLOEXEC) != 0) {
+        if (file >= 0)
+            close(file);
         return {BoardPicture::kNotAPicture, {}};
     }
     // Everything the child needs is made before the fork: only exec-safe calls follow it.

@@ -23,10 +23,30 @@ struct BoardPicture {
     std::vector<std::uint8_t> bmp;
 };
 
-// Reads the regular file at path, opened by its bytes: upright, as the camera's orientation
+// A picture file the player named, opened once by its bytes: a link is followed, and only a
+// regular file is kept. Everything read of the picture is read through this one descriptor, so
+// a file that is replaced or removed meanwhile is read as it was when it was opened.
+class PictureFile {
+public:
+    enum Status { kOpen, kMissing, kUnusable };
+    explicit PictureFile(const std::string& path);
+    PictureFile(const PictureFile&) = delete;
+    PictureFile& operator=(const PictureFile&) = delete;
+    ~PictureFile();
+
+    Status status() const { return status_; }
+    // -1 unless open.
+    int fd() const { return fd_; }
+
+private:
+    int fd_ = -1;
+    Status status_ = kUnusable;
+};
+
+// Reads the open picture file: upright, as the camera's orientation
 // tag says, its largest centred square scaled smoothly to the board's size, transparent parts
 // laid on white. With refuseBmp a file holding a BMP is not a picture.
-BoardPicture MakeBoardPicture(const std::string& path, bool refuseBmp);
+BoardPicture MakeBoardPicture(const PictureFile& file, bool refuseBmp);
 
 // The file-name patterns of every kind of picture MakeBoardPicture reads, "*.bmp *.BMP ...".
 std::string PictureFilePatterns();

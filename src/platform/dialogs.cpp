@@ -36,8 +36,10 @@ int MsgBox(const std::string& prompt, int style, const std::string& title) {
 }
 
 std::string InputBox(const std::string& prompt, const std::string& title,
-                     const std::string& defaultText, const BrowseAction& browse) {
+                     const std::string& defaultText, const BrowseAction& browse,
+                     const AnswerCheck& check) {
     InputDialog dialog(ToQt(prompt), defaultText, browse, DialogParent());
+    dialog.setCheck(check);
     dialog.setWindowTitle(TitleOf(title));
     if (dialog.exec() != QDialog::Accepted)
         return {};
