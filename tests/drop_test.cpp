@@ -13,7 +13,10 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QGuiApplication>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QScreen>
 #include <QTest>
 #include <QUrl>
 #include <array>
@@ -195,6 +198,29 @@ TEST_F(DropTest, AFileThatIsNoPictureIsSaidAndTheGameGoesOn) {
     EXPECT_FALSE(platform::HasEnded());
     EXPECT_TRUE(Seen() == before);
     EXPECT_FALSE(QFileInfo::exists(PictureFolder()));
+}
+
+// A name as long as a file's name may be: no box grows wider than the screen for it, and the
+// box keeps the start of the name and its extension.
+TEST_F(DropTest, ALongNameIsShortenedInTheMiddleToFitTheScreen) {
+    const QString name = QString(246, 'n') + ".txt";
+    WriteFile(FilePath(name), "no picture\n");
+    QString text;
+    int width = 0;
+    AcceptMessageBox([&](QMessageBox* box) {
+        text = box->text();
+        width = box->frameGeometry().width();
+    });
+
+    Drop(Files({FilePath(name)}));
+
+    const int room = QGuiApplication::primaryScreen()->availableGeometry().width();
+    EXPECT_GT(width, 0);
+    EXPECT_LE(width, room);
+    EXPECT_TRUE(text.startsWith("Not a picture: nnnn")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith("nnn.txt")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QChar(0x2026))) << text.toStdString();
+    EXPECT_FALSE(platform::HasEnded());
 }
 
 struct Refused {

@@ -14,8 +14,10 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImageWriter>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTest>
 #include <QtEndian>
 #include <cstdint>
@@ -609,6 +611,14 @@ const std::vector<Typed> kTyped = {
              return folder + "/other.bmp";
          },
      .refusal = [](const QString& typed) { return "Not a picture: " + Name(typed); }},
+    // As long as a file's name may be: the message line wraps it within the screen.
+    {.name = "LongName",
+     .make =
+         [](const QString& folder) {
+             WriteFile(folder + "/" + QString(246, 'n') + ".txt", "not a picture at all");
+             return folder + "/" + QString(246, 'n') + ".txt";
+         },
+     .refusal = [](const QString& typed) { return "Not a picture: " + Name(typed); }},
     {.name = "Folder",
      .make =
          [](const QString& folder) {
@@ -686,12 +696,14 @@ TEST_P(TypedPictureTest, IsSaidInTheBoxOrPlayed) {
     const QString typed = GetParam().make(dir_.path());
 
     bool open = false;
+    int width = 0;
     QString field, message;
     NewGame([&](platform::InputDialog* dialog) {
         ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
         dialog->field()->setText(typed);
         QTest::keyClick(dialog->field(), Qt::Key_Return);
         open = dialog->isVisible();
+        width = dialog->frameGeometry().width();
         field = dialog->field()->text();
         message = dialog->message()->text();
         if (open)
@@ -707,6 +719,7 @@ TEST_P(TypedPictureTest, IsSaidInTheBoxOrPlayed) {
         EXPECT_TRUE(open);
         EXPECT_EQ(field, typed);
         EXPECT_EQ(message, GetParam().refusal(typed));
+        EXPECT_LE(width, QGuiApplication::primaryScreen()->availableGeometry().width());
         EXPECT_TRUE(SameBoard(Tiles, board));
         EXPECT_EQ(MoveCount, 1);
         EXPECT_EQ(platform::LiveGdiObjects(), handles);

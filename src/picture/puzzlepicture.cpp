@@ -39,6 +39,8 @@ Loaded LoadedBy(const Bytes& bytes) {
 
 // The name the player knows the file by: the last part of the path, a folder's too.
 std::string Shown(const std::string& chosen) {
+    if (chosen.empty())
+        return "(an empty name)";
     const std::size_t end = chosen.find_last_not_of('/');
     if (end == std::string::npos)
         return chosen;

@@ -261,6 +261,9 @@ struct CommandLine {
     // Set when the program ends at once: 0 after the help or the version, 2 after an error,
     // which names what was wrong on standard error.
     std::optional<int> exitStatus;
+    // How many leading arguments, the program's name included, are for the toolkit to read:
+    // all of them, or those before "--".
+    int toolkitArguments = 0;
 };
 CommandLine ReadCommandLine(int argc, char** argv, const CommandLineUsage& usage);
 
