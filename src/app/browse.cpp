@@ -31,8 +31,12 @@ std::string StartFolder(const std::string& field) {
 
 } // namespace
 
+std::string PictureFolder() {
+    return platform::AppDataPath() + "/pictures";
+}
+
 PuzzlePicture ReadyForBoard(const std::string& chosen) {
-    return PreparePicture(chosen, platform::AppDataPath() + "/pictures");
+    return PreparePicture(chosen, PictureFolder());
 }
 
 std::optional<platform::BrowseResult> BrowsePicture(const std::string& field) {

@@ -20,6 +20,8 @@ void SetSolved();
 // A picture the player chose, made ready for the board in the player's picture folder: the
 // path to play and the line that says what was made, or no path and the line that says why not.
 PuzzlePicture ReadyForBoard(const std::string& chosen);
+// The player's folder of the pictures made for the board.
+std::string PictureFolder();
 // The "Browse…" step of "New Game": the desktop's file dialog, then the chosen file made
 // ready for the board.
 std::optional<platform::BrowseResult> BrowsePicture(const std::string& field);

@@ -8,6 +8,7 @@
 #include "platform/gdi.h"
 #include "platform/toolkit.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -40,17 +41,23 @@ std::optional<std::int32_t> GetPar() {
     return fewestSlides;
 }
 
-// The command line's picture made ready for the board; one that cannot be is said, on the
-// screen and on standard error, and the default is played instead.
-std::optional<PuzzlePicture> FirstPicture(const std::optional<std::string>& chosen) {
-    if (!chosen)
-        return std::nullopt;
-    PuzzlePicture ready = ReadyForBoard(*chosen);
-    if (!ready.bmp.empty())
-        return ready;
-    std::fprintf(stderr, "%s\n", ready.message.c_str());
-    platform::MsgBox(ready.message);
-    return std::nullopt;
+// What the command line's picture waits for before the window is shown.
+constexpr std::chrono::milliseconds kFirstPictureHoldBack{250};
+
+// The command line's picture, once ready: its game, at once or in place of the default game
+// dealt meanwhile. One that cannot be played is said, on the screen and on standard error,
+// and the default is played instead.
+void FirstPictureReady(const PuzzlePicture& ready) {
+    if (ready.outcome == PuzzlePicture::kGivenUp)
+        return;
+    if (ready.bmp.empty()) {
+        std::fprintf(stderr, "%s\n", ready.message.c_str());
+        platform::MsgBox(ready.message);
+    } else if (frmMain->cmdHint.Caption() != kShowThumbnail) {
+        frmMain->cmdHint_Click();
+    }
+    if ((ready.bmp.empty() || !StartChosenGame(ready)) && Tiles.empty())
+        StartGame(DefaultPicture());
 }
 
 void HideThumbnail(FrmMain& form) {
@@ -161,6 +168,8 @@ void FrmMain::cmdHint_Click() {
 }
 
 void FrmMain::cmdNewGame_Click() {
+    // The player chooses again: a picture still being made from the command line is let go.
+    GiveUpPreparing();
     HideThumbnail(*this);
     // A typed name that cannot be played is said in the box, which stays open.
     std::optional<PuzzlePicture> chosen;
@@ -185,13 +194,18 @@ void FrmMain::Form_Load() {
     LayOutControls();
     lblMoves.SetCaption(MovesLabelText(0, GetHighscore()));
     PlaceMovesLabel();
-    const std::optional<PuzzlePicture> ready = FirstPicture(firstPicture);
-    if (!ready || !StartChosenGame(*ready))
+    if (firstPicture)
+        PreparePictureLater(*firstPicture, PictureFolder(), kFirstPictureHoldBack,
+                            FirstPictureReady);
+    // Not ready yet: the default game is played until it is.
+    if (Tiles.empty())
         StartGame(DefaultPicture());
 }
 
 void FrmMain::Form_DropFile(const std::string& path) {
     const PuzzlePicture ready = ReadyForBoard(path);
+    if (ready.outcome == PuzzlePicture::kGivenUp)
+        return;
     if (ready.bmp.empty()) {
         platform::MsgBox(ready.message);
         return;

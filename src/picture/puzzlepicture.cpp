@@ -131,20 +131,11 @@ std::optional<std::string> Save(const Bytes& bytes, const std::string& folder,
 
 } // namespace
 
-PuzzlePicture PreparePicture(const std::string& chosen, const std::string& folder) {
+namespace {
+
+// What a made picture comes to.
+PuzzlePicture Finished(BoardPicture made, const std::string& chosen, const std::string& folder) {
     const std::string shown = Shown(chosen);
-    const PictureFile file(chosen);
-    if (file.status() != PictureFile::kOpen)
-        return {file.status() == PictureFile::kMissing ? PuzzlePicture::kMissing
-                                                       : PuzzlePicture::kNotAPicture,
-                "",
-                "Not a picture: " + shown,
-                {}};
-    Bytes bytes = ReadBmpBytes(file.fd());
-    const Loaded loaded = LoadedBy(bytes);
-    if (loaded.boardSize)
-        return {PuzzlePicture::kAsItIs, chosen, "", std::move(bytes)};
-    BoardPicture made = MakeBoardPicture(file, !loaded.loads);
     switch (made.outcome) {
     case BoardPicture::kMade:
         if (const std::optional<std::string> path = Save(made.bmp, folder, NameOf(chosen)))
@@ -155,8 +146,63 @@ PuzzlePicture PreparePicture(const std::string& chosen, const std::string& folde
         return {PuzzlePicture::kNotAPicture, "", "Not a picture: " + shown, {}};
     case BoardPicture::kTooLarge:
         return {PuzzlePicture::kTooLarge, "", "Too large a picture: " + shown, {}};
+    case BoardPicture::kGivenUp:
+        return {PuzzlePicture::kGivenUp, "", "", {}};
     case BoardPicture::kCannotEncode:
         break;
     }
     return {PuzzlePicture::kCannotSave, "", "Cannot save in " + folder, {}};
+}
+
+// The chosen file opened and read as a BMP: the outcome when that settles it, and whether the
+// game's loader takes the file at another size.
+std::optional<PuzzlePicture> Settled(const std::string& chosen, const PictureFile& file,
+                                     bool& loads) {
+    if (file.status() != PictureFile::kOpen)
+        return PuzzlePicture{file.status() == PictureFile::kMissing ? PuzzlePicture::kMissing
+                                                                    : PuzzlePicture::kNotAPicture,
+                             "",
+                             "Not a picture: " + Shown(chosen),
+                             {}};
+    Bytes bytes = ReadBmpBytes(file.fd());
+    const Loaded loaded = LoadedBy(bytes);
+    loads = loaded.loads;
+    if (loaded.boardSize)
+        return PuzzlePicture{PuzzlePicture::kAsItIs, chosen, "", std::move(bytes)};
+    return std::nullopt;
+}
+
+std::string Making(const std::string& chosen) {
+    return "Making a puzzle picture of " + Shown(chosen) + "…";
+}
+
+} // namespace
+
+PuzzlePicture PreparePicture(const std::string& chosen, const std::string& folder) {
+    GiveUpPreparing();
+    const PictureFile file(chosen);
+    bool loads = false;
+    if (std::optional<PuzzlePicture> settled = Settled(chosen, file, loads))
+        return std::move(*settled);
+    return Finished(MakeBoardPicture(file, !loads, Making(chosen)), chosen, folder);
+}
+
+void PreparePictureLater(const std::string& chosen, const std::string& folder,
+                         std::chrono::milliseconds holdBack,
+                         const std::function<void(PuzzlePicture)>& done) {
+    GiveUpPreparing();
+    const PictureFile file(chosen);
+    bool loads = false;
+    if (std::optional<PuzzlePicture> settled = Settled(chosen, file, loads)) {
+        done(std::move(*settled));
+        return;
+    }
+    MakeBoardPictureLater(file, !loads, Making(chosen), holdBack,
+                          [chosen, folder, done](BoardPicture made) {
+                              done(Finished(std::move(made), chosen, folder));
+                          });
+}
+
+void GiveUpPreparing() {
+    GiveUpBoardPictureLater();
 }
