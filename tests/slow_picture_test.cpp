@@ -225,8 +225,13 @@ TEST_P(SlowDropTest, TheWindowIsDrawnThroughoutAndTheBoxGivesUpOrSays) {
     const std::vector<TileRec> board = Tiles;
     const std::int32_t bitmap = PictureBitmap;
     SeenBox seen;
-    if (c.said)
-        AnswerMessageBox(&seen);
+    // It comes late: answered whenever it comes.
+    const StandingAnswer boxes([&seen](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            seen.text = box->text();
+            box->accept();
+        }
+    });
     BusyAnswer busy(c.giveUp);
     const RepaintWatch watch(platform::WidgetOf(form));
     QElapsedTimer clock;
@@ -245,11 +250,11 @@ TEST_P(SlowDropTest, TheWindowIsDrawnThroughoutAndTheBoxGivesUpOrSays) {
         EXPECT_LE(busy.givenUp.elapsed(), kMostRepaintMs);
         EXPECT_LT(took, 4000);
     } else {
-        EXPECT_EQ(seen.text.toStdString(), c.said);
         // The child's time is bounded.
         EXPECT_GE(took, 4000);
         EXPECT_LT(took, 8000);
     }
+    EXPECT_EQ(seen.text.toStdString(), c.said ? c.said : "");
     EXPECT_FALSE(platform::HasEnded());
     EXPECT_EQ(PictureBitmap, bitmap);
     EXPECT_TRUE(SameBoard(Tiles, board));
