@@ -383,7 +383,8 @@ private:
     std::function<void(BoardPicture)> done_;
     QSocketNotifier notifier_;
     QTimer deadline_;
-    QProgressDialog* box_ = nullptr;
+    // Goes with the window it stands over, should that go first.
+    QPointer<QProgressDialog> box_;
     bool handed_ = false;
 };
 
