@@ -337,10 +337,10 @@ public:
           notifier_(making_->output(), QSocketNotifier::Read) {
         connect(&notifier_, &QSocketNotifier::activated, this, [this] {
             if (making_->Pump())
-                Hand(making_->Finish());
+                Hand(false);
         });
         deadline_.setSingleShot(true);
-        connect(&deadline_, &QTimer::timeout, this, [this] { Hand(making_->Finish()); });
+        connect(&deadline_, &QTimer::timeout, this, [this] { Hand(false); });
         deadline_.start(std::max<qint64>(0, std::chrono::duration_cast<std::chrono::milliseconds>(
                                                 making_->deadline() - Clock::now())
                                                 .count()));
@@ -350,7 +350,7 @@ public:
                 return;
             box_ = new QProgressDialog(BoxParent());
             SetUpBusyBox(*box_, what);
-            connect(box_, &QProgressDialog::canceled, this, [this] { Hand({}); });
+            connect(box_, &QProgressDialog::canceled, this, [this] { Hand(true); });
             box_->show();
         });
     }
@@ -359,19 +359,20 @@ public:
     // Ends it, handing nothing over.
     void Abandon() {
         done_ = nullptr;
-        Hand({});
+        Hand(true);
     }
 
 private:
-    void Hand(std::optional<BoardPicture> made) {
+    // Ends the child if it still runs, and hands over what came of it.
+    void Hand(bool givenUp) {
         if (std::exchange(handed_, true))
             return;
         notifier_.setEnabled(false);
         deadline_.stop();
         if (box_)
             box_->hide();
-        BoardPicture handed = made ? std::move(*made) : making_->Finish();
-        if (!made)
+        BoardPicture handed = making_->Finish();
+        if (givenUp)
             handed = {BoardPicture::kGivenUp, {}};
         const std::function<void(BoardPicture)> done = std::exchange(done_, nullptr);
         deleteLater();
