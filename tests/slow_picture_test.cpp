@@ -5,6 +5,7 @@
 #include "app/game.h"
 #include "board/tiles.h"
 #include "picture/picture.h"
+#include "platform/inputdialog.h"
 #include "platform/qtaccess.h"
 #include "platform/toolkit.h"
 #include "support/board_support.h"
@@ -262,6 +263,43 @@ TEST_P(SlowDropTest, TheWindowIsDrawnThroughoutAndTheBoxGivesUpOrSays) {
 
 INSTANTIATE_TEST_SUITE_P(Slow, SlowDropTest, ::testing::ValuesIn(kSlow),
                          [](const auto& info) { return info.param.name; });
+
+using SlowTypedTest = ActiveGameTest;
+
+// A slow photo typed in the New Game box: the window is drawn while it is made, and Escape in
+// the box that says so gives up, leaving the game as it was.
+TEST_F(SlowTypedTest, EscapeGivesUpAndTheGameGoesOn) {
+    WriteFile(FilePath("comments.png"), SlowPng(400));
+    StartUp();
+    const Cell cell = NonWinningNeighbour();
+    QTest::mouseClick(platform::WidgetOf(form), Qt::LeftButton, {},
+                      QPoint(cell.column * kCell + kCell / 2, cell.row * kCell + kCell / 2));
+    const std::vector<TileRec> board = Tiles;
+    const std::int32_t bitmap = PictureBitmap;
+    BusyAnswer busy(GiveUp::kEscape);
+    const RepaintWatch watch(platform::WidgetOf(form));
+    bool open = true;
+    AnswerInputBox([&](platform::InputDialog* dialog) {
+        dialog->field()->setText(FilePath("comments.png"));
+        QTest::keyClick(dialog->field(), Qt::Key_Return);
+        open = dialog->isVisible();
+        if (open)
+            dialog->reject();
+    });
+
+    QTest::mouseClick(platform::WidgetOf(form.cmdNewGame), Qt::LeftButton);
+
+    EXPECT_LE(watch.longest(), kMostRepaintMs);
+    EXPECT_GT(watch.answered(), 10);
+    EXPECT_EQ(busy.text.toStdString(), "Making a puzzle picture of comments.png…");
+    ASSERT_TRUE(busy.givenUp.isValid());
+    EXPECT_LE(busy.givenUp.elapsed(), kMostRepaintMs);
+    EXPECT_FALSE(open);
+    EXPECT_FALSE(platform::HasEnded());
+    EXPECT_EQ(PictureBitmap, bitmap);
+    EXPECT_TRUE(SameBoard(Tiles, board));
+    EXPECT_EQ(MoveCount, 1);
+}
 
 struct FirstSlow {
     const char* name;
