@@ -364,7 +364,8 @@ TEST_P(SlowFirstPictureTest, HoldsBackTheWindowAQuarterOfASecondAtMost) {
     QTest::mouseClick(platform::WidgetOf(form), Qt::LeftButton, {},
                       QPoint(cell.column * kCell + kCell / 2, cell.row * kCell + kCell / 2));
     EXPECT_EQ(MoveCount, 1);
-    ASSERT_NE(BusyBox(), nullptr);
+    // It comes over the window once the window is drawn.
+    ASSERT_TRUE(QTest::qWaitFor([] { return BusyBox() != nullptr; }, 1000));
 
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return !BusyBox() && (!c.said || !seen.text.isEmpty()); }, 8000));

@@ -344,15 +344,15 @@ public:
         deadline_.start(std::max<qint64>(0, std::chrono::duration_cast<std::chrono::milliseconds>(
                                                 making_->deadline() - Clock::now())
                                                 .count()));
-        // Once the window it stands over is shown.
-        QTimer::singleShot(0, this, [this, what] {
-            if (handed_)
-                return;
-            box_ = new QProgressDialog(BoxParent());
-            SetUpBusyBox(*box_, what);
-            connect(box_, &QProgressDialog::canceled, this, [this] { Hand(true); });
-            box_->show();
-        });
+        // Once the window it stands over is on the screen, where it can be placed over it.
+        const auto show = [self = QPointer<LaterMaking>(this), what] {
+            if (self && !self->handed_)
+                self->ShowBox(what);
+        };
+        if (Form* form = StartupForm())
+            form->AfterNextPaint(show);
+        else
+            QTimer::singleShot(0, this, show);
     }
     ~LaterMaking() override { delete box_; }
 
@@ -363,6 +363,13 @@ public:
     }
 
 private:
+    void ShowBox(const std::string& what) {
+        box_ = new QProgressDialog(BoxParent());
+        SetUpBusyBox(*box_, what);
+        connect(box_, &QProgressDialog::canceled, this, [this] { Hand(true); });
+        box_->show();
+    }
+
     // Ends the child if it still runs, and hands over what came of it.
     void Hand(bool givenUp) {
         if (std::exchange(handed_, true))
