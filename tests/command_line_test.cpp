@@ -1,6 +1,7 @@
 // The game started with a command line, as a child process: which picture its first board
 // shows, what it says and how it ends.
 #include "probe/run_probe.h"
+#include "support/removed_on.h"
 #include "support/testkit.h"
 
 #include <QDir>
@@ -40,6 +41,8 @@ struct Line {
     const char* pictures = "data/plaquor/pictures";
     bool styled = false;     // the window is drawn with the style sheet x.qss
     bool toFullDisk = false; // standard output is /dev/full
+    // Removed as soon as the game first opens it, in the folder.
+    const char* removedOnOpen = nullptr;
 };
 
 // text with %F made the folder's path.
@@ -174,6 +177,15 @@ const std::vector<Line> kLines = {
      .board = Board::kPhoto,
      .made = "holiday.bmp",
      .pictures = "home/.local/share/plaquor/pictures"},
+    // Read through the one descriptor opened, so that its removal meanwhile does not reach the
+    // game.
+    {.name = "BoardPictureRemovedOnceOpened",
+     .args = {"gone.bmp"},
+     .status = 0,
+     .out = "",
+     .board = Board::kBoardPicture,
+     .boardCopy = "gone.bmp",
+     .removedOnOpen = "gone.bmp"},
     {.name = "VersionToAFullDisk",
      .args = {"--version"},
      .env = kNoDisplay,
@@ -241,6 +253,9 @@ TEST_P(CommandLineTest, StartsOnThePictureOrSaysWhy) {
         args = {"-c", "exec ./plaquor \"$@\" >/dev/full", "sh"};
     if (line.toFullDisk)
         args.insert(args.end(), line.args.begin(), line.args.end());
+    std::optional<RemovedOn> remover;
+    if (line.removedOnOpen)
+        remover.emplace(dir.filePath(line.removedOnOpen), IN_OPEN);
     const ChildRun run =
         RunChild(line.toFullDisk ? "/bin/sh" : (folder / "plaquor").string(), args, folder, env);
 
@@ -273,6 +288,9 @@ TEST_P(CommandLineTest, StartsOnThePictureOrSaysWhy) {
     EXPECT_EQ(made, line.made ? QStringList{line.made} : QStringList{});
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("blocked/plaquor")));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("relative")));
+    if (remover) {
+        EXPECT_TRUE(remover->removed);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Game, CommandLineTest, ::testing::ValuesIn(kLines),

@@ -7,6 +7,7 @@
 #include "platform/qtaccess.h"
 #include "platform/toolkit.h"
 #include "support/game_window.h"
+#include "support/removed_on.h"
 #include "support/testkit.h"
 
 #include <QApplication>
@@ -322,40 +323,6 @@ TEST_P(DropRefusedTest, IsRefusedAndTheGameGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(Drop, DropRefusedTest, ::testing::ValuesIn(kRefused),
                          [](const auto& info) { return info.param.name; });
-
-// From a thread of its own, removes a file the first time one of events happens to it.
-class RemovedOn {
-public:
-    RemovedOn(const QString& path, std::uint32_t events)
-        : path_(QFile::encodeName(path).toStdString()), fd_(inotify_init1(IN_CLOEXEC)) {
-        EXPECT_GE(inotify_add_watch(fd_, path_.c_str(), events), 0);
-        thread_ = std::thread([this] {
-            alignas(inotify_event) char buffer[4096];
-            pollfd ready{fd_, POLLIN, 0};
-            while (!stop_) {
-                if (poll(&ready, 1, 20) > 0 && read(fd_, buffer, sizeof buffer) > 0) {
-                    removed = unlink(path_.c_str()) == 0;
-                    return;
-                }
-            }
-        });
-    }
-    RemovedOn(const RemovedOn&) = delete;
-    RemovedOn& operator=(const RemovedOn&) = delete;
-    ~RemovedOn() {
-        stop_ = true;
-        thread_.join();
-        close(fd_);
-    }
-
-    std::atomic<bool> removed = false;
-
-private:
-    std::string path_;
-    int fd_;
-    std::atomic<bool> stop_ = false;
-    std::thread thread_;
-};
 
 struct Vanishing {
     const char* name;
