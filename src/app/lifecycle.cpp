@@ -41,32 +41,11 @@ std::optional<std::int32_t> GetPar() {
     return fewestSlides;
 }
 
-// What the command line's picture waits for before the window is shown.
-constexpr std::chrono::milliseconds kFirstPictureHoldBack{250};
-
-// The command line's picture, once ready: its game, at once or in place of the default game
-// dealt meanwhile. One that cannot be played is said, on the screen and on standard error,
-// and the default is played instead.
-void FirstPictureReady(const PuzzlePicture& ready) {
-    if (ready.outcome == PuzzlePicture::kGivenUp)
-        return;
-    if (ready.bmp.empty()) {
-        std::fprintf(stderr, "%s\n", ready.message.c_str());
-        platform::MsgBox(ready.message);
-    } else if (frmMain->cmdHint.Caption() != kShowThumbnail) {
-        frmMain->cmdHint_Click();
-    }
-    if ((ready.bmp.empty() || !StartChosenGame(ready)) && Tiles.empty())
-        StartGame(DefaultPicture());
-}
-
 void HideThumbnail(FrmMain& form) {
     if (form.cmdHint.Caption() != kShowThumbnail)
         form.cmdHint_Click();
 }
-} // namespace
 
-namespace {
 // The start of a game once its picture is loaded.
 void DealBoard() {
     InitBoard();
@@ -82,6 +61,25 @@ void DealBoard() {
         if (!Solved)
             form->ShowPar();
     });
+}
+
+// What the command line's picture waits for before the window is shown.
+constexpr std::chrono::milliseconds kFirstPictureHoldBack{250};
+
+// The command line's picture, once ready: its game, at once or in place of the default game
+// dealt meanwhile. One that cannot be played is said, on the screen and on standard error,
+// and the default is played instead.
+void FirstPictureReady(const PuzzlePicture& ready) {
+    if (ready.outcome == PuzzlePicture::kGivenUp)
+        return;
+    if (ready.bmp.empty()) {
+        std::fprintf(stderr, "%s\n", ready.message.c_str());
+        platform::MsgBox(ready.message);
+    } else {
+        HideThumbnail(*frmMain);
+    }
+    if ((ready.bmp.empty() || !StartChosenGame(ready)) && Tiles.empty())
+        StartGame(DefaultPicture());
 }
 } // namespace
 
