@@ -1,6 +1,7 @@
 // The game started with a command line, as a child process: which picture its first board
 // shows, what it says and how it ends.
 #include "probe/run_probe.h"
+#include "support/removed_on.h"
 #include "support/testkit.h"
 
 #include <QDir>
@@ -36,6 +37,12 @@ struct Line {
     Board board = Board::kNone;
     const char* made = nullptr;      // the picture made in the picture folder
     const char* boardCopy = nullptr; // a copy of board.bmp by this name
+    // Where pictures are made, in the folder.
+    const char* pictures = "data/plaquor/pictures";
+    bool styled = false;     // the window is drawn with the style sheet x.qss
+    bool toFullDisk = false; // standard output is /dev/full
+    // Removed as soon as the game first opens it, in the folder.
+    const char* removedOnOpen = nullptr;
 };
 
 // text with %F made the folder's path.
@@ -125,7 +132,87 @@ const std::vector<Line> kLines = {
      .status = 0,
      .out = "",
      .board = Board::kBoardPicture},
+    // After "--" even a name that Qt would read as its option is the picture.
+    {.name = "QtOptionAfterTheDoubleDashIsThePicture",
+     .args = {"--", "-stylesheet=x.qss"},
+     .status = 0,
+     .out = "",
+     .board = Board::kBoardPicture,
+     .boardCopy = "-stylesheet=x.qss"},
+    {.name = "QtOptionBeforeTheDoubleDashReachesQt",
+     .args = {"-stylesheet=x.qss", "--", "board.bmp"},
+     .status = 0,
+     .out = "",
+     .board = Board::kBoardPicture,
+     .styled = true},
+    {.name = "LinkToABoardPicture",
+     .args = {"link.bmp"},
+     .status = 0,
+     .out = "",
+     .board = Board::kBoardPicture},
+    {.name = "LinkToAPhoto",
+     .args = {"link.jpg"},
+     .status = 0,
+     .out = "",
+     .board = Board::kPhoto,
+     .made = "link.bmp"},
+    {.name = "Folder",
+     .args = {"album/"},
+     .status = 0,
+     .out = "Not a picture: album\n",
+     .errHas = {"Not a picture: album\n"},
+     .board = Board::kDefault},
+    {.name = "EmptyArgument",
+     .args = {""},
+     .status = 0,
+     .out = "Not a picture: (an empty name)\n",
+     .errHas = {"Not a picture: (an empty name)\n"},
+     .board = Board::kDefault},
+    // A relative data home is no data home: the pictures go to the home's.
+    {.name = "RelativeDataHome",
+     .args = {"holiday.jpg"},
+     .env = {"XDG_DATA_HOME=relative", "HOME=%F/home"},
+     .status = 0,
+     .out = "",
+     .board = Board::kPhoto,
+     .made = "holiday.bmp",
+     .pictures = "home/.local/share/plaquor/pictures"},
+    // Read through the one descriptor opened, so that its removal meanwhile does not reach the
+    // game.
+    {.name = "BoardPictureRemovedOnceOpened",
+     .args = {"gone.bmp"},
+     .status = 0,
+     .out = "",
+     .board = Board::kBoardPicture,
+     .boardCopy = "gone.bmp",
+     .removedOnOpen = "gone.bmp"},
+    {.name = "VersionToAFullDisk",
+     .args = {"--version"},
+     .env = kNoDisplay,
+     .status = 1,
+     .out = "",
+     .errHas = {"plaquor: cannot write to standard output: No space left on device\n"},
+     .board = Board::kNone,
+     .toFullDisk = true},
+    {.name = "HelpToAFullDisk",
+     .args = {"--help"},
+     .env = kNoDisplay,
+     .status = 1,
+     .out = "",
+     .errHas = {"plaquor: cannot write to standard output: No space left on device\n"},
+     .board = Board::kNone,
+     .toFullDisk = true},
 };
+
+// The pixels of image in the colour that x.qss gives the buttons.
+int StyledPixels(const QImage& image) {
+    int styled = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            styled += (image.pixel(x, y) & 0xFFFFFF) == 0xFF00FF;
+    }
+    return styled;
+}
 
 // Cases print as their names.
 class CommandLineTest : public ::testing::TestWithParam<Line> {};
@@ -145,6 +232,11 @@ TEST_P(CommandLineTest, StartsOnThePictureOrSaysWhy) {
     WriteJpeg(dir.filePath("holiday.jpg"), GridPhoto({1024, 768}));
     WriteFile(dir.filePath("notes.txt"), "no picture\n");
     WriteFile(dir.filePath("blocked"), "a file where the data folder would be\n");
+    WriteFile(dir.filePath("x.qss"), "QPushButton { background-color: #ff00ff; border: none; }\n");
+    ASSERT_TRUE(dir.mkdir("album"));
+    ASSERT_TRUE(dir.mkdir("home"));
+    fs::create_symlink("board.bmp", folder / "link.bmp");
+    fs::create_symlink("holiday.jpg", folder / "link.jpg");
     if (line.boardCopy)
         fs::copy_file(folder / "board.bmp", folder / line.boardCopy);
     const QString grab = dir.filePath("grab.png");
@@ -156,7 +248,16 @@ TEST_P(CommandLineTest, StartsOnThePictureOrSaysWhy) {
         env.push_back("XDG_DATA_HOME=" + (folder / "data").string());
     env.push_back("PLAQUOR_PROBE_GRAB=" + grab.toStdString());
 
-    const ChildRun run = RunChild(folder / "plaquor", line.args, folder, env);
+    std::vector<std::string> args = line.args;
+    if (line.toFullDisk)
+        args = {"-c", "exec ./plaquor \"$@\" >/dev/full", "sh"};
+    if (line.toFullDisk)
+        args.insert(args.end(), line.args.begin(), line.args.end());
+    std::optional<RemovedOn> remover;
+    if (line.removedOnOpen)
+        remover.emplace(dir.filePath(line.removedOnOpen), IN_OPEN);
+    const ChildRun run =
+        RunChild(line.toFullDisk ? "/bin/sh" : (folder / "plaquor").string(), args, folder, env);
 
     EXPECT_EQ(run.status, line.status) << run.err.toStdString();
     if (line.out) {
@@ -181,10 +282,15 @@ TEST_P(CommandLineTest, StartsOnThePictureOrSaysWhy) {
         const std::vector<int> cells =
             PiecesShown(window, expected, line.board == Board::kPhoto ? 12 : 3);
         EXPECT_TRUE(IsShuffledBoard(cells)) << ::testing::PrintToString(cells);
+        EXPECT_EQ(StyledPixels(window) > 0, line.styled);
     }
-    const QStringList made = QDir(dir.filePath("data/plaquor/pictures")).entryList(QDir::Files);
+    const QStringList made = QDir(dir.filePath(line.pictures)).entryList(QDir::Files);
     EXPECT_EQ(made, line.made ? QStringList{line.made} : QStringList{});
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("blocked/plaquor")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("relative")));
+    if (remover) {
+        EXPECT_TRUE(remover->removed);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Game, CommandLineTest, ::testing::ValuesIn(kLines),

@@ -7,19 +7,28 @@
 #include "platform/qtaccess.h"
 #include "platform/toolkit.h"
 #include "support/game_window.h"
+#include "support/removed_on.h"
 #include "support/testkit.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QGuiApplication>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QScreen>
 #include <QTest>
 #include <QUrl>
 #include <array>
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <ostream>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -192,6 +201,29 @@ TEST_F(DropTest, AFileThatIsNoPictureIsSaidAndTheGameGoesOn) {
     EXPECT_FALSE(QFileInfo::exists(PictureFolder()));
 }
 
+// A name as long as a file's name may be: no box grows wider than the screen for it, and the
+// box keeps the start of the name and its extension.
+TEST_F(DropTest, ALongNameIsShortenedInTheMiddleToFitTheScreen) {
+    const QString name = QString(246, 'n') + ".txt";
+    WriteFile(FilePath(name), "no picture\n");
+    QString text;
+    int width = 0;
+    AcceptMessageBox([&](QMessageBox* box) {
+        text = box->text();
+        width = box->frameGeometry().width();
+    });
+
+    Drop(Files({FilePath(name)}));
+
+    const int room = QGuiApplication::primaryScreen()->availableGeometry().width();
+    EXPECT_GT(width, 0);
+    EXPECT_LE(width, room);
+    EXPECT_TRUE(text.startsWith("Not a picture: nnnn")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith("nnn.txt")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QChar(0x2026))) << text.toStdString();
+    EXPECT_FALSE(platform::HasEnded());
+}
+
 struct Refused {
     const char* name;
     std::function<QMimeData*(const QString& board)> data;
@@ -221,20 +253,184 @@ const std::vector<Refused> kRefused = {
              data->setUrls({url});
              return data;
          }},
+    {.name = "NulInTheName",
+     .data =
+         [](const QString& board) {
+             auto* data = new QMimeData;
+             data->setUrls({QUrl::fromEncoded(QUrl::fromLocalFile(board).toEncoded() + "%00.txt")});
+             return data;
+         }},
+    // Read from the working folder, which holds board.bmp, were it taken.
+    {.name = "RelativeFileUri",
+     .data =
+         [](const QString&) {
+             auto* data = new QMimeData;
+             data->setUrls({QUrl("file:board.bmp")});
+             return data;
+         }},
 };
+
+// This machine's own name, as the system gives it.
+QString HostName() {
+    char name[256] = {};
+    EXPECT_EQ(gethostname(name, sizeof name - 1), 0);
+    return QString::fromLocal8Bit(name);
+}
+
+struct Local {
+    const char* name;
+    std::function<QString()> host;
+};
+
+const std::vector<Local> kLocal = {
+    {.name = "Localhost", .host = [] { return QString("localhost"); }},
+    {.name = "LocalhostInCapitals", .host = [] { return QString("LOCALHOST"); }},
+    {.name = "ThisMachine", .host = HostName},
+};
+
+class DropLocalHostTest : public DropTest, public ::testing::WithParamInterface<Local> {};
+
+TEST_P(DropLocalHostTest, IsAFileOfThisMachine) {
+    auto* data = new QMimeData;
+    QUrl url = QUrl::fromLocalFile(FilePath("board.bmp"));
+    url.setHost(GetParam().host());
+    ASSERT_FALSE(url.host().isEmpty());
+    data->setUrls({url});
+
+    EXPECT_EQ(Drop(data), std::make_pair(true, true));
+
+    ASSERT_FALSE(platform::HasEnded());
+    const std::vector<int> cells =
+        PiecesShown(platform::WidgetOf(form)->grab().toImage(), NinePiecePicture());
+    EXPECT_TRUE(IsShuffledBoard(cells)) << ::testing::PrintToString(cells);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drop, DropLocalHostTest, ::testing::ValuesIn(kLocal),
+                         [](const auto& info) { return info.param.name; });
 
 class DropRefusedTest : public DropTest, public ::testing::WithParamInterface<Refused> {};
 
 TEST_P(DropRefusedTest, IsRefusedAndTheGameGoesOn) {
     const GameSeen before = Seen();
+    const QString working = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir_.path()));
 
     EXPECT_EQ(Drop(GetParam().data(FilePath("board.bmp"))), std::make_pair(false, false));
 
+    QDir::setCurrent(working);
     EXPECT_TRUE(Seen() == before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drop, DropRefusedTest, ::testing::ValuesIn(kRefused),
                          [](const auto& info) { return info.param.name; });
+
+struct Vanishing {
+    const char* name;
+    const char* file;
+    std::uint32_t events;
+    std::function<QImage()> picture;
+    int tolerance;
+};
+
+const std::vector<Vanishing> kVanishing = {
+    {.name = "BoardPictureRemovedOnceOpened",
+     .file = "board.bmp",
+     .events = IN_OPEN,
+     .picture = NinePiecePicture,
+     .tolerance = 3},
+    {.name = "BoardPictureRemovedOnceClosed",
+     .file = "board.bmp",
+     .events = IN_CLOSE_NOWRITE,
+     .picture = NinePiecePicture,
+     .tolerance = 3},
+    {.name = "PhotoRemovedOnceOpened",
+     .file = "holiday.jpg",
+     .events = IN_OPEN,
+     .picture = [] { return Blocks(); },
+     .tolerance = 12},
+    {.name = "PhotoRemovedOnceClosed",
+     .file = "holiday.jpg",
+     .events = IN_CLOSE_NOWRITE,
+     .picture = [] { return Blocks(); },
+     .tolerance = 12},
+};
+
+class DropVanishingTest : public DropTest, public ::testing::WithParamInterface<Vanishing> {};
+
+// The picture is read as it was when it was opened, once: its removal right after the open,
+// or after a first look, does not reach the game.
+TEST_P(DropVanishingTest, IsPlayedAsItWasOpened) {
+    WriteJpeg(FilePath("holiday.jpg"), GridPhoto({1024, 768}));
+    PlayABit();
+    const GameSeen before = Seen();
+    const RemovedOn remover(FilePath(GetParam().file), GetParam().events);
+
+    EXPECT_EQ(Drop(Files({FilePath(GetParam().file)})), std::make_pair(true, true));
+
+    ASSERT_FALSE(platform::HasEnded());
+    // The remover has seen the game open the file, and removes it.
+    for (int i = 0; i < 100 && !remover.removed; ++i)
+        QTest::qWait(10);
+    EXPECT_TRUE(remover.removed);
+    EXPECT_FALSE(QFileInfo::exists(FilePath(GetParam().file)));
+    EXPECT_NE(PictureBitmap, before.bitmap);
+    EXPECT_EQ(MoveCount, 0);
+    const std::vector<int> cells = PiecesShown(platform::WidgetOf(form)->grab().toImage(),
+                                               GetParam().picture(), GetParam().tolerance);
+    EXPECT_TRUE(IsShuffledBoard(cells)) << ::testing::PrintToString(cells);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drop, DropVanishingTest, ::testing::ValuesIn(kVanishing),
+                         [](const auto& info) { return info.param.name; });
+
+// While a thread swaps a board picture, a text and nothing at all at one name, every drop of
+// that name starts a game on the board picture or says "Not a picture", and the game goes on.
+TEST_F(DropTest, AFileSwappedInALoopIsPlayedOrSaidNeverFatal) {
+    WriteFile(FilePath("notes.txt"), "no picture\n");
+    const std::string board = Path("board.bmp");
+    const std::string notes = Path("notes.txt");
+    const std::string swapped = Path("swapped.bmp");
+    const std::string next = Path("next");
+    std::atomic<bool> stop = false;
+    std::thread swapper([&] {
+        for (int n = 0; !stop; ++n) {
+            if (n % 3 == 2) {
+                unlink(swapped.c_str());
+                continue;
+            }
+            unlink(next.c_str());
+            if (link(n % 3 == 0 ? board.c_str() : notes.c_str(), next.c_str()) == 0)
+                rename(next.c_str(), swapped.c_str());
+        }
+    });
+    int said = 0;
+    const StandingAnswer boxes([&said](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            EXPECT_EQ(box->text(), "Not a picture: swapped.bmp");
+            ++said;
+            box->accept();
+        }
+    });
+    int started = 0;
+    for (int drop = 0; drop < 40 && !platform::HasEnded(); ++drop) {
+        const std::int32_t bitmap = PictureBitmap;
+        const int saidBefore = said;
+        Drop(Files({FilePath("swapped.bmp")}));
+        for (int i = 0; i < 200 && said == saidBefore && PictureBitmap == bitmap; ++i)
+            QTest::qWait(5);
+        started += PictureBitmap != bitmap;
+    }
+    stop = true;
+    swapper.join();
+
+    ASSERT_FALSE(platform::HasEnded());
+    EXPECT_EQ(started + said, 40);
+    EXPECT_GT(started, 0);
+    EXPECT_GT(said, 0);
+    const std::vector<int> cells =
+        PiecesShown(platform::WidgetOf(form)->grab().toImage(), NinePiecePicture());
+    EXPECT_TRUE(IsShuffledBoard(cells)) << ::testing::PrintToString(cells);
+}
 
 TEST_F(DropTest, APictureDroppedWhileTheInputBoxIsOpenIsRefused) {
     const GameSeen before = Seen();

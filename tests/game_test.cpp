@@ -9,10 +9,17 @@
 #include "support/game_window.h"
 #include "support/testkit.h"
 
+#include <QBuffer>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageWriter>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTest>
+#include <QtEndian>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -548,33 +555,188 @@ INSTANTIATE_TEST_SUITE_P(
                                    }}),
     [](const auto& info) { return info.param.name; });
 
-class BadNewPictureTest : public GameTest, public ::testing::WithParamInterface<BadPicture> {};
+// The player's picture folder, as the test process's data home names it.
+QString PictureFolder() {
+    return qEnvironmentVariable("XDG_DATA_HOME") + "/plaquor/pictures";
+}
 
-TEST_P(BadNewPictureTest, IsFatalAndReleasesEverything) {
+// A small baseline JPEG whose frame header claims width x height.
+QByteArray JpegClaiming(quint16 width, quint16 height) {
+    QImage small(16, 16, QImage::Format_RGB32);
+    small.fill(QColor(0x40, 0x80, 0xC0));
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(QImageWriter(&buffer, "jpeg").write(small));
+    QByteArray jpeg = buffer.data();
+    for (qsizetype at = 2; at + 9 < jpeg.size();
+         at += 2 + qFromBigEndian<quint16>(jpeg.constData() + at + 2)) {
+        if (static_cast<unsigned char>(jpeg[at + 1]) == 0xC0) {
+            qToBigEndian(height, jpeg.data() + at + 5);
+            qToBigEndian(width, jpeg.data() + at + 7);
+            return jpeg;
+        }
+    }
+    ADD_FAILURE() << "no frame header";
+    return {};
+}
+
+struct Typed {
+    const char* name;
+    // Makes what is typed in the folder and gives the text typed.
+    std::function<QString(const QString& folder)> make;
+    // The box's message line, given the typed text; none when the game starts on it.
+    std::function<QString(const QString& typed)> refusal;
+    // The picture the new board is cut from, given the typed text.
+    std::function<QImage(const QString& typed)> played = {};
+};
+
+QString Name(const QString& typed) {
+    return QFileInfo(typed).fileName();
+}
+
+QImage MadeOf(const char* name) {
+    return QImage(PictureFolder() + "/" + name);
+}
+
+const std::vector<Typed> kTyped = {
+    {.name = "MissingFile",
+     .make = [](const QString& folder) { return folder + "/other.bmp"; },
+     .refusal = [](const QString& typed) { return "No such file: " + typed; }},
+    {.name = "InAMissingFolder",
+     .make = [](const QString& folder) { return folder + "/nowhere/other.bmp"; },
+     .refusal = [](const QString& typed) { return "No such file: " + typed; }},
+    {.name = "TextFile",
+     .make =
+         [](const QString& folder) {
+             WriteFile(folder + "/other.bmp", "not a picture at all");
+             return folder + "/other.bmp";
+         },
+     .refusal = [](const QString& typed) { return "Not a picture: " + Name(typed); }},
+    // As long as a file's name may be: the message line wraps it within the screen.
+    {.name = "LongName",
+     .make =
+         [](const QString& folder) {
+             WriteFile(folder + "/" + QString(246, 'n') + ".txt", "not a picture at all");
+             return folder + "/" + QString(246, 'n') + ".txt";
+         },
+     .refusal = [](const QString& typed) { return "Not a picture: " + Name(typed); }},
+    {.name = "Folder",
+     .make =
+         [](const QString& folder) {
+             QDir(folder).mkdir("album");
+             return folder + "/album/";
+         },
+     .refusal = [](const QString&) { return QString("Not a picture: album"); }},
+    {.name = "TooLargeAPhoto",
+     .make =
+         [](const QString& folder) {
+             WriteFile(folder + "/huge.jpg", JpegClaiming(30000, 30000));
+             return folder + "/huge.jpg";
+         },
+     .refusal = [](const QString& typed) { return "Too large a picture: " + Name(typed); }},
+    {.name = "PictureFolderBlocked",
+     .make =
+         [](const QString& folder) {
+             WriteJpeg(folder + "/holiday.jpg", GridPhoto({1024, 768}));
+             EXPECT_TRUE(QDir().mkpath(QFileInfo(PictureFolder()).path()));
+             WriteFile(PictureFolder(), "in the way");
+             return folder + "/holiday.jpg";
+         },
+     .refusal = [](const QString&) { return "Cannot save in " + PictureFolder(); }},
+    {.name = "BmpOfAnotherSize",
+     .make =
+         [](const QString& folder) {
+             WriteBmp(folder + "/narrow.bmp", NinePiecePicture().copy(0, 0, 200, 240));
+             return folder + "/narrow.bmp";
+         },
+     .refusal = {},
+     .played = [](const QString&) { return MadeOf("narrow.bmp"); }},
+    {.name = "Photo",
+     .make =
+         [](const QString& folder) {
+             WriteJpeg(folder + "/holiday.jpg", GridPhoto({1024, 768}));
+             return folder + "/holiday.jpg";
+         },
+     .refusal = {},
+     .played = [](const QString&) { return MadeOf("holiday.bmp"); }},
+    {.name = "LinkToABoardPicture",
+     .make =
+         [](const QString& folder) {
+             WriteBmp(folder + "/board.bmp", Blocks());
+             EXPECT_TRUE(QFile::link(folder + "/board.bmp", folder + "/link.bmp"));
+             return folder + "/link.bmp";
+         },
+     .refusal = {},
+     .played = [](const QString&) { return Blocks(); }},
+    {.name = "LinkToAPhoto",
+     .make =
+         [](const QString& folder) {
+             WriteJpeg(folder + "/holiday.jpg", GridPhoto({1024, 768}));
+             EXPECT_TRUE(QFile::link(folder + "/holiday.jpg", folder + "/link.jpg"));
+             return folder + "/link.jpg";
+         },
+     .refusal = {},
+     .played = [](const QString&) { return MadeOf("link.bmp"); }},
+};
+
+class TypedPictureTest : public GameTest, public ::testing::WithParamInterface<Typed> {};
+
+// What cannot be played is said in the box, which keeps the text; Escape then leaves the game
+// as it was. What can be played starts a new game on it.
+TEST_P(TypedPictureTest, IsSaidInTheBoxOrPlayed) {
     const QByteArray stored = LittleEndian(7) + kTail;
     WriteHighscore(stored);
     UsePieces();
+    QDir(PictureFolder()).removeRecursively();
+    QFile::remove(PictureFolder());
     StartUp();
     Press(NonWinningNeighbour());
+    const std::vector<TileRec> board = Tiles;
+    const int handles = platform::LiveGdiObjects();
     const auto time = AgeHighscore();
-    const QString path = FilePath("other.bmp");
-    GetParam().make(path);
+    const QString typed = GetParam().make(dir_.path());
 
-    SeenBox seen;
+    bool open = false;
+    int width = 0;
+    QString field, message;
     NewGame([&](platform::InputDialog* dialog) {
-        AnswerMessageBox(&seen);
-        dialog->field()->setText(path);
-        dialog->accept();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        dialog->field()->setText(typed);
+        QTest::keyClick(dialog->field(), Qt::Key_Return);
+        open = dialog->isVisible();
+        width = dialog->frameGeometry().width();
+        field = dialog->field()->text();
+        message = dialog->message()->text();
+        if (open)
+            QTest::keyClick(dialog->field(), Qt::Key_Escape);
+        if (dialog->isVisible())
+            dialog->reject();
     });
 
-    EXPECT_EQ(seen.text, "Error while loading bitmap. Quitting...");
-    EXPECT_EQ(seen.title, "FATAL ERROR");
-    ExpectEndedAndReleased(1);
+    EXPECT_FALSE(platform::HasEnded());
     EXPECT_EQ(HighscoreBytes(), stored);
     EXPECT_EQ(HighscoreTime(), time);
+    if (GetParam().refusal) {
+        EXPECT_TRUE(open);
+        EXPECT_EQ(field, typed);
+        EXPECT_EQ(message, GetParam().refusal(typed));
+        EXPECT_LE(width, QGuiApplication::primaryScreen()->availableGeometry().width());
+        EXPECT_TRUE(SameBoard(Tiles, board));
+        EXPECT_EQ(MoveCount, 1);
+        EXPECT_EQ(platform::LiveGdiObjects(), handles);
+        ExpectBoardShown(NinePiecePicture(), false);
+    } else {
+        EXPECT_FALSE(open);
+        EXPECT_EQ(MoveCount, 0);
+        ASSERT_EQ(Tiles.size(), 9u);
+        EXPECT_EQ(platform::LiveGdiObjects(), handles);
+        const QImage played = GetParam().played(typed);
+        ASSERT_FALSE(played.isNull());
+        ExpectBoardShown(played, false);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Game, BadNewPictureTest, ::testing::ValuesIn(kBadPictures),
+INSTANTIATE_TEST_SUITE_P(Game, TypedPictureTest, ::testing::ValuesIn(kTyped),
                          [](const auto& info) { return info.param.name; });
 
 struct Ending {

@@ -10,6 +10,9 @@ namespace {
 
 constexpr const char* kBrowseTitle = "Choose a picture";
 
+// What "Browse…" last made ready, so that OK on its field plays what was read then.
+std::optional<PuzzlePicture> browsed;
+
 // The folder of the path in the field, unless that is the program's own (where the default
 // picture lies); then the player's pictures, else home.
 std::string StartFolder(const std::string& field) {
@@ -28,8 +31,12 @@ std::string StartFolder(const std::string& field) {
 
 } // namespace
 
+std::string PictureFolder() {
+    return platform::AppDataPath() + "/pictures";
+}
+
 PuzzlePicture ReadyForBoard(const std::string& chosen) {
-    return PreparePicture(chosen, platform::AppDataPath() + "/pictures");
+    return PreparePicture(chosen, PictureFolder());
 }
 
 std::optional<platform::BrowseResult> BrowsePicture(const std::string& field) {
@@ -41,6 +48,22 @@ std::optional<platform::BrowseResult> BrowsePicture(const std::string& field) {
         1);
     if (chosen.empty())
         return std::nullopt;
-    const PuzzlePicture ready = ReadyForBoard(chosen);
-    return platform::BrowseResult{ready.path.empty() ? field : ready.path, ready.message};
+    PuzzlePicture ready = ReadyForBoard(chosen);
+    platform::BrowseResult result{ready.bmp.empty() ? field : ready.path, ready.message};
+    if (!ready.bmp.empty())
+        browsed = std::move(ready);
+    return result;
+}
+
+PuzzlePicture ChosenPicture(const std::string& typed) {
+    if (browsed && browsed->path == typed)
+        return *browsed;
+    PuzzlePicture ready = ReadyForBoard(typed);
+    if (ready.outcome == PuzzlePicture::kMissing)
+        ready.message = "No such file: " + typed;
+    return ready;
+}
+
+void ForgetBrowsedPicture() {
+    browsed.reset();
 }

@@ -1,5 +1,6 @@
 #include "app/frmMain.h"
 #include "app/game.h"
+#include "board/geometry.h"
 #include "board/par.h"
 #include "board/tiles.h"
 #include "highscore/highscore.h"
@@ -7,6 +8,7 @@
 #include "platform/gdi.h"
 #include "platform/toolkit.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -38,19 +40,6 @@ std::optional<std::int32_t> GetPar() {
     return fewestSlides;
 }
 
-// The command line's picture made ready for the board; one that cannot be is said, on the
-// screen and on standard error, and the default is played instead.
-std::string FirstPicture(const std::optional<std::string>& chosen) {
-    if (!chosen)
-        return DefaultPicture();
-    const PuzzlePicture ready = ReadyForBoard(*chosen);
-    if (!ready.path.empty())
-        return ready.path;
-    std::fprintf(stderr, "%s\n", ready.message.c_str());
-    platform::MsgBox(ready.message);
-    return DefaultPicture();
-}
-
 void HideThumbnail(FrmMain& form) {
     if (form.cmdHint.Caption() != kShowThumbnail)
         form.cmdHint_Click();
@@ -71,6 +60,25 @@ void DealBoard() {
             form->ShowPar();
     });
 }
+
+// What the command line's picture waits for before the window is shown.
+constexpr std::chrono::milliseconds kFirstPictureHoldBack{250};
+
+// The command line's picture, once ready: its game, at once or in place of the default game
+// dealt meanwhile. One that cannot be played is said, on the screen and on standard error,
+// and the default is played instead.
+void FirstPictureReady(const PuzzlePicture& ready) {
+    if (ready.outcome == PuzzlePicture::kGivenUp)
+        return;
+    if (ready.bmp.empty()) {
+        std::fprintf(stderr, "%s\n", ready.message.c_str());
+        platform::MsgBox(ready.message);
+    } else {
+        HideThumbnail(*frmMain);
+    }
+    if ((ready.bmp.empty() || !StartChosenGame(ready)) && Tiles.empty())
+        StartGame(DefaultPicture());
+}
 } // namespace
 
 void StartGame(const std::string& path) {
@@ -79,6 +87,28 @@ void StartGame(const std::string& path) {
     if (!LoadTilePicture(path))
         platform::FatalErrorReport("Error while loading bitmap. Quitting...");
     DealBoard();
+}
+
+bool StartChosenGame(const PuzzlePicture& ready) {
+    std::int32_t bitmap = 0;
+    const std::int32_t dc = LoadBitmapIntoDC(ready.bmp, bitmap);
+    platform::BITMAP info{};
+    if (dc > 0)
+        platform::GetObjectA(bitmap, sizeof info, &info);
+    if (info.bmWidth != kBoardPixels || info.bmHeight != kBoardPixels) {
+        FreeDC(dc);
+        platform::DeleteObject(bitmap);
+        platform::MsgBox("Not a picture: " + ready.path);
+        return false;
+    }
+    CleanUp();
+    PictureDC = dc;
+    PictureBitmap = bitmap;
+    PictureInfo = info;
+    Solved = platform::kFalse;
+    frmMain->shpBlackTile.SetVisible(true);
+    DealBoard();
+    return true;
 }
 
 void CleanUp() {
@@ -136,13 +166,26 @@ void FrmMain::cmdHint_Click() {
 }
 
 void FrmMain::cmdNewGame_Click() {
+    // The player chooses again: a picture still being made from the command line is let go.
+    GiveUpPreparing();
     HideThumbnail(*this);
+    // A typed name that cannot be played is said in the box, which stays open.
+    std::optional<PuzzlePicture> chosen;
     const std::string path =
-        platform::InputBox(kNewGamePrompt, "Choose a picture", DefaultPicture(), BrowsePicture);
-    if (path.empty())
+        platform::InputBox(kNewGamePrompt, "Choose a picture", DefaultPicture(), BrowsePicture,
+                           [&chosen](const std::string& answer) {
+                               if (answer.empty())
+                                   return std::string();
+                               PuzzlePicture ready = ChosenPicture(answer);
+                               if (ready.bmp.empty())
+                                   return ready.message;
+                               chosen = std::move(ready);
+                               return std::string();
+                           });
+    ForgetBrowsedPicture();
+    if (path.empty() || !chosen)
         return;
-    CleanUp();
-    StartGame(path);
+    StartChosenGame(*chosen);
 }
 
 // Each is one step: the board, the count and the solved flag change together within one
@@ -169,18 +212,24 @@ void FrmMain::Form_Load() {
     LayOutControls();
     lblMoves.SetCaption(MovesLabelText(0, GetHighscore()));
     PlaceMovesLabel();
-    StartGame(FirstPicture(firstPicture));
+    if (firstPicture)
+        PreparePictureLater(*firstPicture, PictureFolder(), kFirstPictureHoldBack,
+                            FirstPictureReady);
+    // Not ready yet: the default game is played until it is.
+    if (Tiles.empty())
+        StartGame(DefaultPicture());
 }
 
 void FrmMain::Form_DropFile(const std::string& path) {
     const PuzzlePicture ready = ReadyForBoard(path);
-    if (ready.path.empty()) {
+    if (ready.outcome == PuzzlePicture::kGivenUp)
+        return;
+    if (ready.bmp.empty()) {
         platform::MsgBox(ready.message);
         return;
     }
     HideThumbnail(*this);
-    CleanUp();
-    StartGame(ready.path);
+    StartChosenGame(ready);
 }
 
 void FrmMain::Form_Unload(std::int16_t&) {

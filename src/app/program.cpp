@@ -1,6 +1,8 @@
 #include "app/frmMain.h"
 #include "platform/toolkit.h"
 
+#include <vector>
+
 namespace {
 const platform::CommandLineUsage kUsage = {
     .program = "plaquor",
@@ -16,7 +18,11 @@ int RunProgram(int argc, char** argv, const std::function<void(FrmMain&)>& befor
     const platform::CommandLine line = platform::ReadCommandLine(argc, argv, kUsage);
     if (line.exitStatus)
         return *line.exitStatus;
-    platform::Application app(argc, argv);
+    // Qt takes its options out of the arguments it is given; none after "--" is its own.
+    int toolkitArgc = line.toolkitArguments;
+    std::vector<char*> toolkitArgv(argv, argv + toolkitArgc);
+    toolkitArgv.push_back(nullptr);
+    platform::Application app(toolkitArgc, toolkitArgv.data());
     FrmMain form;
     form.firstPicture = line.argument;
     if (beforeRun)

@@ -27,6 +27,20 @@ std::int32_t LoadBitmapIntoDC(const std::string& path, std::int32_t& bitmap) {
     return dc;
 }
 
+std::int32_t LoadBitmapIntoDC(std::span<const std::uint8_t> bmp, std::int32_t& bitmap) {
+    const std::int32_t dc = CreateCompatibleDC(0);
+    if (dc <= 0)
+        return 0;
+    const std::int32_t loaded = LoadBitmapFromMemory(bmp);
+    if (loaded == 0) {
+        DeleteDC(dc);
+        return 0;
+    }
+    SelectObject(dc, loaded);
+    bitmap = loaded;
+    return dc;
+}
+
 Flag LoadTilePicture(const std::string& path) {
     PictureDC = LoadBitmapIntoDC(path, PictureBitmap);
     if (PictureDC <= 0)

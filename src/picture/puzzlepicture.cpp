@@ -21,20 +21,32 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Whether the game's own loader takes the file, and at which size.
+// Whether the game's own loader takes the bytes, and at which size.
 struct Loaded {
     bool loads = false;
     bool boardSize = false;
 };
 
-Loaded LoadedBy(const std::string& path) {
-    const std::int32_t bitmap = LoadImageA(0, path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE);
+Loaded LoadedBy(const Bytes& bytes) {
+    const std::int32_t bitmap = LoadBitmapFromMemory(bytes);
     if (bitmap <= 0)
         return {};
     BITMAP info{};
     GetObjectA(bitmap, sizeof info, &info);
     DeleteObject(bitmap);
     return {true, info.bmWidth == kBoardPixels && info.bmHeight == kBoardPixels};
+}
+
+// The name the player knows the file by: the last part of the path, a folder's too.
+std::string Shown(const std::string& chosen) {
+    if (chosen.empty())
+        return "(an empty name)";
+    const std::size_t end = chosen.find_last_not_of('/');
+    if (end == std::string::npos)
+        return chosen;
+    const std::size_t start = chosen.rfind('/', end);
+    return chosen.substr(start == std::string::npos ? 0 : start + 1,
+                         end - (start == std::string::npos ? 0 : start + 1) + 1);
 }
 
 bool IsUtf8(const std::string& text) {
@@ -119,23 +131,78 @@ std::optional<std::string> Save(const Bytes& bytes, const std::string& folder,
 
 } // namespace
 
-PuzzlePicture PreparePicture(const std::string& chosen, const std::string& folder) {
-    const Loaded loaded = LoadedBy(chosen);
-    if (loaded.boardSize)
-        return {PuzzlePicture::kAsItIs, chosen, ""};
-    const std::string shown = std::filesystem::path(chosen).filename().string();
-    BoardPicture made = MakeBoardPicture(chosen, !loaded.loads);
+namespace {
+
+// What a made picture comes to.
+PuzzlePicture Finished(BoardPicture made, const std::string& chosen, const std::string& folder) {
+    const std::string shown = Shown(chosen);
     switch (made.outcome) {
     case BoardPicture::kMade:
         if (const std::optional<std::string> path = Save(made.bmp, folder, NameOf(chosen)))
-            return {PuzzlePicture::kMade, *path, "Made a puzzle picture: " + *path};
+            return {PuzzlePicture::kMade, *path, "Made a puzzle picture: " + *path,
+                    std::move(made.bmp)};
         break;
     case BoardPicture::kNotAPicture:
-        return {PuzzlePicture::kNotAPicture, "", "Not a picture: " + shown};
+        return {PuzzlePicture::kNotAPicture, "", "Not a picture: " + shown, {}};
     case BoardPicture::kTooLarge:
-        return {PuzzlePicture::kTooLarge, "", "Too large a picture: " + shown};
+        return {PuzzlePicture::kTooLarge, "", "Too large a picture: " + shown, {}};
+    case BoardPicture::kGivenUp:
+        return {PuzzlePicture::kGivenUp, "", "", {}};
     case BoardPicture::kCannotEncode:
         break;
     }
-    return {PuzzlePicture::kCannotSave, "", "Cannot save in " + folder};
+    return {PuzzlePicture::kCannotSave, "", "Cannot save in " + folder, {}};
+}
+
+// The chosen file opened and read as a BMP: the outcome when that settles it, and whether the
+// game's loader takes the file at another size.
+std::optional<PuzzlePicture> Settled(const std::string& chosen, const PictureFile& file,
+                                     bool& loads) {
+    if (file.status() != PictureFile::kOpen)
+        return PuzzlePicture{file.status() == PictureFile::kMissing ? PuzzlePicture::kMissing
+                                                                    : PuzzlePicture::kNotAPicture,
+                             "",
+                             "Not a picture: " + Shown(chosen),
+                             {}};
+    Bytes bytes = ReadBmpBytes(file.fd());
+    const Loaded loaded = LoadedBy(bytes);
+    loads = loaded.loads;
+    if (loaded.boardSize)
+        return PuzzlePicture{PuzzlePicture::kAsItIs, chosen, "", std::move(bytes)};
+    return std::nullopt;
+}
+
+std::string Making(const std::string& chosen) {
+    return "Making a puzzle picture of " + Shown(chosen) + "…";
+}
+
+} // namespace
+
+PuzzlePicture PreparePicture(const std::string& chosen, const std::string& folder) {
+    GiveUpPreparing();
+    const PictureFile file(chosen);
+    bool loads = false;
+    if (std::optional<PuzzlePicture> settled = Settled(chosen, file, loads))
+        return std::move(*settled);
+    return Finished(MakeBoardPicture(file, !loads, Making(chosen)), chosen, folder);
+}
+
+void PreparePictureLater(const std::string& chosen, const std::string& folder,
+                         std::chrono::milliseconds holdBack,
+                         const std::function<void(PuzzlePicture)>& done) {
+    GiveUpPreparing();
+    const PictureFile file(chosen);
+    bool loads = false;
+    if (std::optional<PuzzlePicture> settled = Settled(chosen, file, loads)) {
+        done(std::move(*settled));
+        return;
+    }
+    MakeBoardPictureLater(file, !loads, Making(chosen), holdBack,
+                          [chosen, folder, done](BoardPicture made) {
+                              done(Finished(std::move(made), chosen, folder));
+                          });
+}
+
+void GiveUpPreparing() {
+    GiveUpBoardPictureLater();
 }

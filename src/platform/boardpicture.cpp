@@ -4,12 +4,18 @@
 #include "platform/bmpcheck.h"
 #include "platform/qtaccess.h"
 
+#include <QApplication>
 #include <QBuffer>
+#include <QEventLoop>
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QPainter>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QSocketNotifier>
 #include <QStringList>
+#include <QTimer>
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -17,6 +23,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <malloc.h>
+#include <memory>
 #include <new>
 #include <optional>
 #include <poll.h>
@@ -24,6 +31,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 extern char** environ;
 
@@ -114,34 +122,6 @@ bool IsBoardBmp(const std::vector<std::uint8_t>& bytes) {
     return sides && sides->width == kBoardPixels && sides->rows == kBoardPixels;
 }
 
-// Reads the child's output until it closes it, it writes too much or the time is up.
-bool ReadOutput(int from, std::vector<std::uint8_t>& bytes) {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(kPictureMakerSeconds);
-    std::uint8_t chunk[64 * 1024];
-    for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0)
-            return false;
-        pollfd ready{from, POLLIN, 0};
-        const int polled = poll(&ready, 1, int(left.count()));
-        if (polled < 0 && errno != EINTR)
-            return false;
-        if (polled <= 0)
-            continue;
-        const ssize_t got = read(from, chunk, sizeof chunk);
-        if (got == 0)
-            return true;
-        if (got < 0 && errno != EINTR)
-            return false;
-        if (got > 0)
-            bytes.insert(bytes.end(), chunk, chunk + got);
-        if (bytes.size() > kMostOutput)
-            return false;
-    }
-}
-
 // Makes fd the given descriptor of the child, kept across exec.
 void Place(int fd, int as) {
     if (fd == as)
@@ -156,16 +136,75 @@ bool WriteBmp(const QImage& image, QIODevice& device) {
     return QImageWriter(&device, "bmp").write(image);
 }
 
-BoardPicture MakeBoardPicture(const std::string& path, bool refuseBmp) {
+PictureFile::PictureFile(const std::string& path) {
     // Not waiting on a pipe or a device: only a regular file is read.
-    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (file < 0)
-        return {BoardPicture::kNotAPicture, {}};
+    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd_ < 0) {
+        status_ = errno == ENOENT || errno == ENOTDIR ? kMissing : kUnusable;
+        return;
+    }
     struct stat info {};
+    if (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd_);
+        fd_ = -1;
+        return;
+    }
+    status_ = kOpen;
+}
+
+PictureFile::~PictureFile() {
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A child making a picture, and what it has written so far.
+class Making {
+public:
+    // Nothing when no child could be started; failure then says why.
+    static std::unique_ptr<Making> Start(const PictureFile& picture, bool refuseBmp,
+                                         BoardPicture::Outcome& failure);
+    Making(const Making&) = delete;
+    Making& operator=(const Making&) = delete;
+    ~Making() { Finish(); }
+
+    int output() const { return output_; }
+    Clock::time_point deadline() const { return deadline_; }
+    // Reads what the child has written so far; true once it is done with its output: closed,
+    // or more than a board picture, or unreadable.
+    bool Pump();
+    // Waits here, through nothing but the pipe, until the child is done with its output or
+    // until; true when it is done.
+    bool WaitHere(Clock::time_point until);
+    // What came of it; a child not done with its output is ended first.
+    BoardPicture Finish();
+
+private:
+    Making(pid_t pid, int output)
+        : pid_(pid), output_(output),
+          deadline_(Clock::now() + std::chrono::seconds(kPictureMakerSeconds)) {}
+
+    pid_t pid_;
+    int output_;
+    Clock::time_point deadline_;
+    std::vector<std::uint8_t> bytes_;
+    bool closed_ = false;
+    bool failed_ = false;
+};
+
+std::unique_ptr<Making> Making::Start(const PictureFile& picture, bool refuseBmp,
+                                      BoardPicture::Outcome& failure) {
+    failure = BoardPicture::kNotAPicture;
     int output[2];
-    if (fstat(file, &info) != 0 || !S_ISREG(info.st_mode) || pipe2(output, O_CLOEXEC) != 0) {
-        close(file);
-        return {BoardPicture::kNotAPicture, {}};
+    // The child reads from the file's start, through a descriptor of its own.
+    const int file = picture.fd() < 0 ? -1 : fcntl(picture.fd(), F_DUPFD_CLOEXEC, 0);
+    if (file < 0 || lseek(file, 0, SEEK_SET) != 0 || pipe2(output, O_CLOEXEC) != 0) {
+        if (file >= 0)
+            close(file);
+        return nullptr;
     }
     // Everything the child needs is made before the fork: only exec-safe calls follow it.
     const std::string mode = std::string(kMakerVariable) + (refuseBmp ? "=1" : "=0");
@@ -196,16 +235,60 @@ BoardPicture MakeBoardPicture(const std::string& path, bool refuseBmp) {
     }
     close(file);
     close(output[1]);
-    std::vector<std::uint8_t> bytes;
-    const bool complete = pid > 0 && ReadOutput(output[0], bytes);
-    close(output[0]);
-    if (pid < 0)
-        return {BoardPicture::kCannotEncode, {}};
-    if (!complete)
-        kill(pid, SIGKILL);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    if (pid < 0) {
+        close(output[0]);
+        failure = BoardPicture::kCannotEncode;
+        return nullptr;
     }
+    // Read as it comes, so that the event loop never waits on it.
+    fcntl(output[0], F_SETFL, fcntl(output[0], F_GETFL) | O_NONBLOCK);
+    return std::unique_ptr<Making>(new Making(pid, output[0]));
+}
+
+bool Making::Pump() {
+    std::uint8_t chunk[64 * 1024];
+    while (!closed_ && !failed_) {
+        const ssize_t got = read(output_, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return false;
+        if (got < 0)
+            failed_ = true;
+        else if (got == 0)
+            closed_ = true;
+        else
+            bytes_.insert(bytes_.end(), chunk, chunk + got);
+        if (bytes_.size() > kMostOutput)
+            failed_ = true;
+    }
+    return true;
+}
+
+bool Making::WaitHere(Clock::time_point until) {
+    while (!Pump()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::min(until, deadline_) - Clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd ready{output_, POLLIN, 0};
+        if (poll(&ready, 1, int(left.count())) < 0 && errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
+BoardPicture Making::Finish() {
+    if (pid_ <= 0)
+        return {BoardPicture::kGivenUp, {}};
+    const bool complete = closed_ && !failed_;
+    if (!complete)
+        kill(pid_, SIGKILL);
+    close(output_);
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = 0;
     if (!complete)
         return {BoardPicture::kTooLarge, {}};
     if (WIFSIGNALED(status))
@@ -215,8 +298,8 @@ BoardPicture MakeBoardPicture(const std::string& path, bool refuseBmp) {
                 {}};
     switch (WEXITSTATUS(status)) {
     case kExitMade:
-        if (IsBoardBmp(bytes))
-            return {BoardPicture::kMade, std::move(bytes)};
+        if (IsBoardBmp(bytes_))
+            return {BoardPicture::kMade, std::move(bytes_)};
         break;
     case kExitNotAPicture:
         return {BoardPicture::kNotAPicture, {}};
@@ -224,6 +307,159 @@ BoardPicture MakeBoardPicture(const std::string& path, bool refuseBmp) {
         return {BoardPicture::kTooLarge, {}};
     }
     return {BoardPicture::kCannotEncode, {}};
+}
+
+QWidget* BoxParent() {
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    QWidget* window = StartupForm() ? WidgetOf(*StartupForm()) : nullptr;
+    return window && window->isVisible() ? window : nullptr;
+}
+
+// The box that says a picture is being made, with its Cancel button; Escape cancels too.
+void SetUpBusyBox(QProgressDialog& box, const std::string& what) {
+    box.setWindowTitle(QStringLiteral("Plaquor"));
+    box.setLabelText(QString::fromUtf8(what));
+    box.setCancelButtonText(QStringLiteral("Cancel"));
+    // No steps to count: a bar that only says the work goes on.
+    box.setRange(0, 0);
+    box.setMinimumDuration(0);
+    box.setAutoClose(false);
+    box.setAutoReset(false);
+}
+
+// A picture made while the window is in the player's hands, handed over once it is made.
+class LaterMaking : public QObject {
+public:
+    LaterMaking(std::unique_ptr<Making> making, const std::string& what,
+                std::function<void(BoardPicture)> done)
+        : QObject(qApp), making_(std::move(making)), done_(std::move(done)),
+          notifier_(making_->output(), QSocketNotifier::Read) {
+        connect(&notifier_, &QSocketNotifier::activated, this, [this] {
+            if (making_->Pump())
+                Hand(false);
+        });
+        deadline_.setSingleShot(true);
+        connect(&deadline_, &QTimer::timeout, this, [this] { Hand(false); });
+        deadline_.start(std::max<qint64>(0, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                making_->deadline() - Clock::now())
+                                                .count()));
+        // Once the window it stands over is on the screen, where it can be placed over it.
+        const auto show = [self = QPointer<LaterMaking>(this), what] {
+            if (self && !self->handed_)
+                self->ShowBox(what);
+        };
+        if (Form* form = StartupForm())
+            form->AfterNextPaint(show);
+        else
+            QTimer::singleShot(0, this, show);
+    }
+    ~LaterMaking() override { delete box_; }
+
+    // Ends it, handing nothing over.
+    void Abandon() {
+        done_ = nullptr;
+        Hand(true);
+    }
+
+private:
+    void ShowBox(const std::string& what) {
+        box_ = new QProgressDialog(BoxParent());
+        SetUpBusyBox(*box_, what);
+        connect(box_, &QProgressDialog::canceled, this, [this] { Hand(true); });
+        box_->show();
+    }
+
+    // Ends the child if it still runs, and hands over what came of it.
+    void Hand(bool givenUp) {
+        if (std::exchange(handed_, true))
+            return;
+        notifier_.setEnabled(false);
+        deadline_.stop();
+        if (box_)
+            box_->hide();
+        BoardPicture handed = making_->Finish();
+        if (givenUp)
+            handed = {BoardPicture::kGivenUp, {}};
+        const std::function<void(BoardPicture)> done = std::exchange(done_, nullptr);
+        deleteLater();
+        if (done)
+            Dispatch([&] { done(handed); });
+    }
+
+    std::unique_ptr<Making> making_;
+    std::function<void(BoardPicture)> done_;
+    QSocketNotifier notifier_;
+    QTimer deadline_;
+    // Goes with the window it stands over, should that go first.
+    QPointer<QProgressDialog> box_;
+    bool handed_ = false;
+};
+
+QPointer<LaterMaking> later;
+
+} // namespace
+
+BoardPicture MakeBoardPicture(const PictureFile& picture, bool refuseBmp, const std::string& what) {
+    BoardPicture::Outcome failure{};
+    const std::unique_ptr<Making> making = Making::Start(picture, refuseBmp, failure);
+    if (!making)
+        return {failure, {}};
+    if (!QApplication::instance()) {
+        making->WaitHere(making->deadline());
+        return making->Finish();
+    }
+    // Waited for through the event loop, so that the window is drawn meanwhile, with a box
+    // that keeps every other input from the game and can give up.
+    enum { kDone = 100, kOutOfTime, kGivenUp };
+    QProgressDialog box(BoxParent());
+    SetUpBusyBox(box, what);
+    box.setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    QSocketNotifier notifier(making->output(), QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, &loop, [&] {
+        if (making->Pump())
+            loop.exit(kDone);
+    });
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] { loop.exit(kOutOfTime); });
+    deadline.start(std::max<qint64>(
+        0, std::chrono::duration_cast<std::chrono::milliseconds>(making->deadline() - Clock::now())
+               .count()));
+    QObject::connect(&box, &QProgressDialog::canceled, &loop, [&] { loop.exit(kGivenUp); });
+    box.show();
+    const int how = loop.exec();
+    notifier.setEnabled(false);
+    box.hide();
+    BoardPicture made = making->Finish();
+    // A loop ended otherwise has been ended with the program.
+    if (how != kDone && how != kOutOfTime)
+        return {BoardPicture::kGivenUp, {}};
+    return made;
+}
+
+void MakeBoardPictureLater(const PictureFile& picture, bool refuseBmp, const std::string& what,
+                           std::chrono::milliseconds holdBack,
+                           const std::function<void(BoardPicture)>& done) {
+    GiveUpBoardPictureLater();
+    BoardPicture::Outcome failure{};
+    std::unique_ptr<Making> making = Making::Start(picture, refuseBmp, failure);
+    if (!making) {
+        done({failure, {}});
+        return;
+    }
+    if (making->WaitHere(Clock::now() + holdBack) || !QApplication::instance()) {
+        making->WaitHere(making->deadline());
+        done(making->Finish());
+        return;
+    }
+    later = new LaterMaking(std::move(making), what, done);
+}
+
+void GiveUpBoardPictureLater() {
+    if (later)
+        later->Abandon();
 }
 
 std::string PictureFilePatterns() {

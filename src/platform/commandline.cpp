@@ -4,7 +4,11 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QStringList>
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string_view>
 
 namespace platform {
 
@@ -46,12 +50,21 @@ void PrintError(const CommandLineUsage& usage, const QString& error) {
                  error.toLocal8Bit().constData(), usage.program.c_str());
 }
 
+// 0 once standard output has taken all that was printed, else 1, said on standard error.
+int Written(const CommandLineUsage& usage) {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return 0;
+    std::fprintf(stderr, "%s: cannot write to standard output: %s\n", usage.program.c_str(),
+                 std::strerror(errno));
+    return 1;
+}
+
 } // namespace
 
 CommandLine ReadCommandLine(int argc, char** argv, const CommandLineUsage& usage) {
     // The usual start, from a menu or a launcher: nothing to read, and the parser is left unmade.
     if (argc < 2)
-        return {};
+        return {.argument = {}, .exitStatus = {}, .toolkitArguments = argc};
     QCommandLineParser parser;
     // Qt's own options are written with one dash, -platform; so are these: -help, -version.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -77,6 +90,8 @@ CommandLine ReadCommandLine(int argc, char** argv, const CommandLineUsage& usage
         arguments << QString::fromLatin1(argv[i]);
 
     CommandLine line;
+    // What follows "--" is no option, for Qt either.
+    line.toolkitArguments = int(std::find(argv, argv + argc, std::string_view("--")) - argv);
     if (!parser.parse(arguments)) {
         PrintError(usage, parser.errorText());
         line.exitStatus = 2;
@@ -84,14 +99,14 @@ CommandLine ReadCommandLine(int argc, char** argv, const CommandLineUsage& usage
     }
     if (parser.isSet(version)) {
         std::printf("%s %s\n", usage.program.c_str(), usage.version.c_str());
-        line.exitStatus = 0;
+        line.exitStatus = Written(usage);
         return line;
     }
     if (parser.isSet(help)) {
         // The usage line names the program as it was called; only a Qt application knows that.
         QCoreApplication core(argc, argv);
         std::printf("%s", parser.helpText().toLocal8Bit().constData());
-        line.exitStatus = 0;
+        line.exitStatus = Written(usage);
         return line;
     }
     const QStringList given = parser.positionalArguments();

@@ -6,8 +6,12 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
 #include <QStringList>
+#include <algorithm>
 
 namespace platform {
 
@@ -22,13 +26,31 @@ QString TitleOf(const std::string& title) {
     return QString::fromUtf8(title.empty() ? "Plaquor" : title);
 }
 
+// Each line of text that would make the box wider than its screen has room for, shortened in
+// the middle: a name with no space to wrap at keeps its start and its extension.
+QString Fitted(const QString& text, const QMessageBox& box) {
+    const QScreen* screen = box.screen() ? box.screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return text;
+    // Room for the icon, the margins and the frame beside the text.
+    constexpr int kBesideText = 160;
+    const int room = std::max(screen->availableGeometry().width() - kBesideText, kBesideText);
+    const QFontMetrics metrics(box.font());
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines) {
+        if (metrics.horizontalAdvance(line) > room)
+            line = metrics.elidedText(line, Qt::ElideMiddle, room);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 int MsgBox(const std::string& prompt, int style, const std::string& title) {
     QMessageBox box(DialogParent());
     box.setWindowTitle(TitleOf(title));
     box.setTextFormat(Qt::PlainText);
-    box.setText(ToQt(prompt));
+    box.setText(Fitted(ToQt(prompt), box));
     box.setIcon(style & kMbIconError ? QMessageBox::Critical : QMessageBox::NoIcon);
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
@@ -36,8 +58,10 @@ int MsgBox(const std::string& prompt, int style, const std::string& title) {
 }
 
 std::string InputBox(const std::string& prompt, const std::string& title,
-                     const std::string& defaultText, const BrowseAction& browse) {
+                     const std::string& defaultText, const BrowseAction& browse,
+                     const AnswerCheck& check) {
     InputDialog dialog(ToQt(prompt), defaultText, browse, DialogParent());
+    dialog.setCheck(check);
     dialog.setWindowTitle(TitleOf(title));
     if (dialog.exec() != QDialog::Accepted)
         return {};

@@ -3,6 +3,7 @@
 #include "platform/qtaccess.h"
 #include "platform/toolkit.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -62,6 +63,12 @@ std::string PicturesPath() {
 }
 
 std::string AppDataPath() {
+    // Qt takes a relative XDG_DATA_HOME as it stands, which the XDG base directories' rule
+    // ignores, as StatePath does.
+    const char* const data = std::getenv("XDG_DATA_HOME");
+    if (data && data[0] != '\0' && data[0] != '/')
+        return HomePath() + "/.local/share/" +
+               QFile::encodeName(QCoreApplication::applicationName()).toStdString();
     return QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
         .toStdString();
 }

@@ -1,6 +1,5 @@
 #include "platform/gdi.h"
 
-#include "platform/binaryfile.h"
 #include "platform/bmpcheck.h"
 #include "platform/qtaccess.h"
 #include "platform/surface.h"
@@ -11,10 +10,14 @@
 #include <QRegion>
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <initializer_list>
 #include <limits>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -89,39 +92,21 @@ void NotifyDrawn(std::int32_t hdc, const QRect& area) {
         (*surface)->changed(area);
 }
 
-// The bytes of a regular file, read through its path byte for byte, as far as its BMP header
-// says the picture can reach: the header is read and checked first, so a forged one costs
-// nothing. Empty when the file cannot be read or the header is refused.
-std::vector<std::uint8_t> ReadBmpFile(const std::string& path) {
-    try {
-        BinaryFile file;
-        file.Open(path, BinaryFile::Access::ReadOnly);
-        std::vector<std::uint8_t> bytes(kBmpHeaderBytes);
-        bytes.resize(file.Read(bytes));
-        const auto limit = static_cast<std::size_t>(BmpFileBytes(bytes));
-        if (limit == 0)
-            return {};
-        // In chunks, so that memory grows with what the file holds, not with what it claims,
-        // into room made once for what it holds: growing step by step would leave the smaller
-        // blocks behind in the heap.
-        bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(limit, file.Size())));
-        std::array<std::uint8_t, 64 * 1024> chunk;
-        while (bytes.size() < limit) {
-            const std::size_t read =
-                file.Read(std::span(chunk).first(std::min(chunk.size(), limit - bytes.size())));
-            if (read == 0)
-                break;
-            bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + read);
-        }
-        return bytes;
-    } catch (const FileError&) {
-        return {};
+// Reads up to bytes.size() bytes at offset; fewer only at the end of the file or on failure.
+std::size_t ReadAt(int fd, std::span<std::uint8_t> bytes, off_t offset) {
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t read = pread(fd, bytes.data() + got, bytes.size() - got, offset + off_t(got));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0)
+            break;
+        got += std::size_t(read);
     }
+    return got;
 }
 
-QImage ReadBmp(const std::string& path) {
-    // Checked and decoded from the same bytes, so the file cannot change in between.
-    const std::vector<std::uint8_t> bytes = ReadBmpFile(path);
+QImage DecodeBmp(std::span<const std::uint8_t> bytes) {
     if (!IsCompleteBmp(bytes))
         return {};
     QBuffer buffer;
@@ -137,6 +122,20 @@ QImage ReadBmp(const std::string& path) {
     // other kinds are decoded in a child process that sets a limit of its own.
     QImageReader::setAllocationLimit(static_cast<int>(kMaxPictureBytes >> 20));
     return reader.read().convertToFormat(QImage::Format_RGB32);
+}
+
+QImage ReadBmp(const std::string& path) {
+    // Not through a link, and only a regular file: the kind is checked on the descriptor read.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0)
+        return {};
+    struct stat info {};
+    std::vector<std::uint8_t> bytes;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+        bytes = ReadBmpBytes(fd);
+    close(fd);
+    // Checked and decoded from the same bytes, so the file cannot change in between.
+    return DecodeBmp(bytes);
 }
 
 // GDI keeps coordinates within 27 bits; refusing larger ones also keeps every sum within int.
@@ -163,6 +162,37 @@ std::int32_t DrawInto(std::int32_t hdcDest, const QRect& bounds, QPoint at, cons
 }
 
 } // namespace
+
+std::vector<std::uint8_t> ReadBmpBytes(int fd) {
+    std::vector<std::uint8_t> bytes(kBmpHeaderBytes);
+    bytes.resize(ReadAt(fd, bytes, 0));
+    const auto limit = static_cast<std::size_t>(BmpFileBytes(bytes));
+    if (limit == 0)
+        return {};
+    struct stat info {};
+    const std::size_t size = fstat(fd, &info) == 0 ? std::size_t(info.st_size) : 0;
+    // In chunks, so that memory grows with what the file holds, not with what it claims,
+    // into room made once for what it holds: growing step by step would leave the smaller
+    // blocks behind in the heap.
+    bytes.reserve(std::min(limit, size));
+    std::array<std::uint8_t, 64 * 1024> chunk;
+    while (bytes.size() < limit) {
+        const std::size_t read =
+            ReadAt(fd, std::span(chunk).first(std::min(chunk.size(), limit - bytes.size())),
+                   off_t(bytes.size()));
+        if (read == 0)
+            break;
+        bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + read);
+    }
+    return bytes;
+}
+
+std::int32_t LoadBitmapFromMemory(std::span<const std::uint8_t> bmp) {
+    QImage image = DecodeBmp(bmp);
+    if (image.isNull())
+        return 0;
+    return AddObject(Bitmap{std::move(image)});
+}
 
 std::int32_t CreateCompatibleDC(std::int32_t hdc) {
     if (hdc != 0 && !Find<MemoryDC>(hdc) && !Find<Surface*>(hdc))

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -33,6 +35,12 @@ std::int32_t CreateCompatibleDC(std::int32_t hdc);
 // file or does not hold a complete BMP picture. Only IMAGE_BITMAP with LR_LOADFROMFILE loads.
 std::int32_t LoadImageA(std::int32_t hinst, const std::string& name, std::uint32_t type,
                         std::int32_t cx, std::int32_t cy, std::uint32_t fuLoad);
+// Loads a BMP file held in memory, as LoadImageA loads one from a file.
+std::int32_t LoadBitmapFromMemory(std::span<const std::uint8_t> bmp);
+// The leading bytes of the open file fd, read from its start whatever its position, as far as
+// its BMP header says the picture can reach: the header is read and checked first, so a forged
+// one costs nothing. Empty when the header is refused.
+std::vector<std::uint8_t> ReadBmpBytes(int fd);
 // Selects a bitmap into a memory context; returns the bitmap selected before (0 if none).
 std::int32_t SelectObject(std::int32_t hdc, std::int32_t object);
 // Fills up to cb bytes of a BITMAP for a bitmap handle; returns the bytes written.

@@ -115,14 +115,35 @@ void InputDialog::browse() {
     }
     if (result) {
         give(result->field);
-        message_->setText(QString::fromUtf8(result->message));
-        // The field takes the focus back below, and a screen reader then reads the line too.
-        field_->setAccessibleDescription(message_->text());
+        say(result->message);
     }
     // Back in the field, Enter answers with what the field now holds; not every window
     // system gives the box back its activation when the file dialog closes.
     activateWindow();
     field_->setFocus();
+}
+
+void InputDialog::accept() {
+    std::string refusal;
+    if (check_)
+        Dispatch([&] { refusal = check_(answer()); });
+    if (HasEnded()) {
+        reject();
+        return;
+    }
+    if (refusal.empty()) {
+        QDialog::accept();
+        return;
+    }
+    say(refusal);
+    activateWindow();
+    field_->setFocus();
+}
+
+void InputDialog::say(const std::string& message) {
+    message_->setText(QString::fromUtf8(message));
+    // The field takes the focus back, and a screen reader then reads the line too.
+    field_->setAccessibleDescription(message_->text());
 }
 
 } // namespace platform

@@ -31,11 +31,17 @@ public:
     QLabel* message() const { return message_; }
     QDialogButtonBox* buttons() const { return buttons_; }
 
+    // Run on OK or Enter, before the box closes; a message it gives keeps the box open.
+    void setCheck(AnswerCheck check) { check_ = std::move(check); }
+    void accept() override;
+
 private:
+    void say(const std::string& message);
     void browse();
     void give(const std::string& text);
 
     BrowseAction action_;
+    AnswerCheck check_;
     std::string given_;
     QString shownForGiven_;
     QLabel* prompt_;

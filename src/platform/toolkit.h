@@ -273,6 +273,9 @@ struct CommandLine {
     // Set when the program ends at once: 0 after the help or the version, 2 after an error,
     // which names what was wrong on standard error.
     std::optional<int> exitStatus;
+    // How many leading arguments, the program's name included, are for the toolkit to read:
+    // all of them, or those before "--".
+    int toolkitArguments = 0;
 };
 CommandLine ReadCommandLine(int argc, char** argv, const CommandLineUsage& usage);
 
@@ -317,10 +320,14 @@ struct BrowseResult {
 };
 // Given the field's text; nothing when nothing was chosen, which leaves the box as it was.
 using BrowseAction = std::function<std::optional<BrowseResult>(const std::string& field)>;
+// Given the answer on OK or Enter: an empty text takes it; any other is said on the message
+// line, and the box stays open with the field as it is.
+using AnswerCheck = std::function<std::string(const std::string& answer)>;
 // The field's text on OK or Enter, an empty text on Cancel. With a browse action the field
 // holds a path: it completes file and folder names, and a "Browse…" button runs the action.
 std::string InputBox(const std::string& prompt, const std::string& title,
-                     const std::string& defaultText, const BrowseAction& browse = {});
+                     const std::string& defaultText, const BrowseAction& browse = {},
+                     const AnswerCheck& check = {});
 
 // The desktop's dialog for choosing one existing file, starting in folder with the filter of
 // index shown; each filter is a name with its patterns in brackets, "BMP pictures (*.bmp)".

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <QSysInfo>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -52,9 +53,18 @@ std::optional<std::string> DroppedFile(const QMimeData* data) {
     if (QApplication::activeModalWidget() || !data || !data->hasUrls() || data->urls().isEmpty())
         return std::nullopt;
     const QUrl first = data->urls().constFirst();
-    if (!first.isLocalFile() || !first.host().isEmpty())
+    // This machine's files: no host, localhost or the machine's own name, and an absolute path.
+    const QString host = first.host();
+    if (!first.isLocalFile() ||
+        !(host.isEmpty() || host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0 ||
+          host.compare(QSysInfo::machineHostName(), Qt::CaseInsensitive) == 0))
         return std::nullopt;
-    return QByteArray::fromPercentEncoding(first.path(QUrl::FullyEncoded).toLatin1()).toStdString();
+    const QByteArray path =
+        QByteArray::fromPercentEncoding(first.path(QUrl::FullyEncoded).toLatin1());
+    // A NUL would end the name that the system is given before the name ends.
+    if (!path.startsWith('/') || path.contains('\0'))
+        return std::nullopt;
+    return path.toStdString();
 }
 
 // The position in the laid-out text of a caption offset: a CR LF is laid out as one line break.

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -38,6 +39,13 @@ bool AnswerExpected() {
     return false;
 }
 
+// The modal dialog open, leaving out the box that says a picture is being made: it closes by
+// itself, and a test that gives up on the picture does so on purpose.
+QWidget* DialogToAnswer() {
+    QWidget* modal = QApplication::activeModalWidget();
+    return qobject_cast<QProgressDialog*>(modal) ? nullptr : modal;
+}
+
 QString TextOf(QWidget* modal) {
     if (auto* box = qobject_cast<QMessageBox*>(modal))
         return box->text();
@@ -53,7 +61,7 @@ void WatchForUnexpectedDialogs() {
     // A dialog is failed when seen on two ticks in a row: a standing answer polls in between.
     auto suspect = std::make_shared<QPointer<QWidget>>();
     QObject::connect(watch, &QTimer::timeout, [suspect] {
-        QWidget* modal = QApplication::activeModalWidget();
+        QWidget* modal = DialogToAnswer();
         if (!modal || AnswerExpected()) {
             *suspect = nullptr;
             return;
@@ -87,7 +95,7 @@ void AnswerModal(std::function<void(QWidget*)> answer) {
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
     QObject::connect(poll, &QTimer::timeout, [poll, clock, answer = std::move(answer)] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (QWidget* modal = DialogToAnswer()) {
             poll->stop();
             poll->deleteLater();
             Run(answer, modal);
@@ -134,7 +142,7 @@ void AnswerInputBox(std::function<void(platform::InputDialog*)> answer) {
 StandingAnswer::StandingAnswer(std::function<void(QWidget*)> answer)
     : poll_(std::make_unique<QTimer>()) {
     QObject::connect(poll_.get(), &QTimer::timeout, [answer = std::move(answer)] {
-        if (QWidget* modal = QApplication::activeModalWidget())
+        if (QWidget* modal = DialogToAnswer())
             Run(answer, modal);
     });
     poll_->start(1);
