@@ -21,10 +21,30 @@ function(plaquor_check_prefix)
         list(APPEND codes ${code})
     endforeach()
     string(ASCII ${codes} controls)
-    if("${plaquor_root}" MATCHES "[${controls}\\;]")
+    if("${plaquor_root}" MATCHES "[${controls};]")
         message(FATAL_ERROR "The install path \"${plaquor_root}\" holds a control character (a "
                             "newline, say) or a \";\", which the install cannot carry; "
                             "nothing was written")
+    endif()
+    if("${plaquor_root}" MATCHES "[\\]")
+        message(FATAL_ERROR "The install path \"${plaquor_root}\" holds a backslash, which "
+                            "CMake's install takes for a folder separator; nothing was written")
+    endif()
+    # The desktop entry and the AppStream metadata are UTF-8 text, and the entry holds the path.
+    string(HEX "${plaquor_root}" hex)
+    set(continuation "[89ab][0-9a-f]")
+    if(NOT hex MATCHES "^([0-7][0-9a-f]|(c[2-9a-f]|d[0-9a-f])${continuation}|(e0[ab][0-9a-f]|e[1-9a-cef]${continuation}|ed[89][0-9a-f])${continuation}|(f0[9ab][0-9a-f]|f[1-3]${continuation}|f48[0-9a-f])${continuation}${continuation})*$")
+        message(FATAL_ERROR "The install path \"${plaquor_root}\" is not valid UTF-8, which the "
+                            "desktop entry that names it must be; nothing was written")
+    endif()
+    # mkdir -p would make a folder named before a "..", outside the prefix.
+    if("/${plaquor_root}/" MATCHES "/\\.\\.?/")
+        message(FATAL_ERROR "The install path \"${plaquor_root}\" holds a . or .. folder; give "
+                            "it without them; nothing was written")
+    endif()
+    # The prefix itself, when the install makes it, goes again with the install.
+    if(NOT IS_DIRECTORY "${plaquor_root}")
+        set(PLAQUOR_NEW_FOLDERS "./" PARENT_SCOPE)
     endif()
 endfunction()
 
