@@ -3,7 +3,8 @@
 # the desktop database, and keeping the list of what it wrote beside the program
 # (lib/plaquor/install_manifest.txt), so that scripts/uninstall.sh works from any checkout.
 # Included by the build tree's install script, which sets PLAQUOR_APP_ID, PLAQUOR_DESKTOP_IN,
-# PLAQUOR_INSTALL_STAGE, PLAQUOR_INSTALL_APPDIR and PLAQUOR_INSTALL_BINDIR.
+# PLAQUOR_MAN_IN, PLAQUOR_INSTALL_STAGE, PLAQUOR_INSTALL_APPDIR, PLAQUOR_INSTALL_BINDIR and
+# PLAQUOR_INSTALL_MANIFEST.
 
 set(plaquor_root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
 set(plaquor_manifest "${plaquor_root}/${PLAQUOR_INSTALL_APPDIR}/install_manifest.txt")
@@ -89,6 +90,31 @@ function(plaquor_install_desktop_entry)
     set(folder share/applications)
     plaquor_record_new_folders(${folder})
     file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/${folder}" TYPE FILE FILES "${desktop}")
+    set(PLAQUOR_NEW_FOLDERS "${PLAQUOR_NEW_FOLDERS}" PARENT_SCOPE)
+    set(CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_MANIFEST_FILES}" PARENT_SCOPE)
+endfunction()
+
+# The manual page names the folder of this install's program, known only now, and the command
+# that removes the install: make uninstall by the list the install keeps, or else the package
+# manager's.
+function(plaquor_install_manual_page)
+    set(man "${CMAKE_INSTALL_PREFIX}/${PLAQUOR_INSTALL_APPDIR}")
+    string(REPLACE "\\" "\\e" man "${man}")
+    string(REPLACE "\"" "\\(dq" man "${man}")
+    string(REPLACE "-" "\\-" man "${man}")
+    set(PLAQUOR_MAN_APPDIR "\\%${man}")
+    if(PLAQUOR_INSTALL_MANIFEST)
+        set(PLAQUOR_MAN_REMOVAL "make uninstall")
+    else()
+        set(PLAQUOR_MAN_REMOVAL "apt remove plaquor")
+    endif()
+    file(READ "${PLAQUOR_MAN_IN}" page)
+    string(CONFIGURE "${page}" page @ONLY)
+    set(staged "${PLAQUOR_INSTALL_STAGE}/plaquor.6")
+    file(WRITE "${staged}" "${page}")
+    set(folder share/man/man6)
+    plaquor_record_new_folders(${folder})
+    file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/${folder}" TYPE FILE FILES "${staged}")
     set(PLAQUOR_NEW_FOLDERS "${PLAQUOR_NEW_FOLDERS}" PARENT_SCOPE)
     set(CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_MANIFEST_FILES}" PARENT_SCOPE)
 endfunction()

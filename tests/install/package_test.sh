@@ -73,8 +73,16 @@ cmp "$root/usr/lib/games/plaquor/puzzle.bmp" "$source_dir/assets/puzzle.bmp" ||
   fail "puzzle.bmp is not the tree's"
 cmp "$root/usr/share/doc/plaquor/copyright" "$source_dir/debian/copyright" ||
   fail "the copyright is not debian/copyright"
-zcat "$root/usr/share/man/man6/plaquor.6.gz" | cmp - "$source_dir/assets/desktop/plaquor.6" ||
-  fail "the manual page is not assets/desktop/plaquor.6"
+# The package's manual page names the package's own folder and removal, and no make command.
+page=$root/usr/share/man/man6/plaquor.6.gz
+quiet sh -c 'zcat "$1" | groff -man -ww -z' _ "$page"
+words=$(MANPAGER=cat MANWIDTH=80 man -l "$page" 2>/dev/null | tr -s '[:space:]' ' ') ||
+  fail "man -l exited with $?"
+for text in 'for this install it is /usr/lib/games/plaquor.' 'so does apt remove plaquor.' \
+  'apt remove plaquor keeps them too.'; do
+  grep -qF "$text" <<<"$words" || fail "the manual page says no $text: $words"
+done
+! grep -qE 'make |\.local/lib' <<<"$words" || fail "the manual page names a make command or ~/.local/lib: $words"
 grep -qFx "Exec=/usr/games/plaquor %f" "$root/usr/share/applications/$id.desktop" ||
   fail "Exec: $(grep ^Exec= "$root/usr/share/applications/$id.desktop")"
 grep -qF "<release version=\"$version\"" "$root/usr/share/metainfo/$id.metainfo.xml" ||
