@@ -6,6 +6,7 @@
 #   install-deps.sh fuzz             ... and the libFuzzer targets (make fuzz)
 #   install-deps.sh bench            ... and the benchmarks (make bench)
 #   install-deps.sh deb              ... and the Debian package's tools (make deb)
+#   install-deps.sh fresh            ... and what scripts/fresh-debian.sh runs the front door with
 # Several names may be given. Does nothing when every package is already installed.
 #   install-deps.sh --list TASK...   prints the packages instead, one a line
 set -euo pipefail
@@ -85,6 +86,12 @@ bench=(
   util-linux # mcookie, which xvfb-run makes that cookie with
 )
 
+fresh=(
+  debootstrap # the minimal Debian root that scripts/fresh-debian.sh runs the front door in
+  xvfb # the X server that the game started there shows its window on
+  xdotool # finds that window and presses Ctrl+Q in it
+)
+
 packages=("${run[@]}")
 for task in "$@"; do
   case "$task" in
@@ -93,8 +100,9 @@ for task in "$@"; do
   fuzz) packages+=("${fuzz[@]}") ;;
   bench) packages+=("${bench[@]}") ;;
   deb) packages+=("${deb[@]}") ;;
+  fresh) packages+=("${fresh[@]}") ;;
   *)
-    echo "install-deps.sh: unknown task '$task' (test, sanitize, fuzz, bench or deb)" >&2
+    echo "install-deps.sh: unknown task '$task' (test, sanitize, fuzz, bench, deb or fresh)" >&2
     exit 2
     ;;
   esac

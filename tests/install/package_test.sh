@@ -20,7 +20,10 @@ tree() {
   find "$source_dir/.." -maxdepth 1 -name 'plaquor*_*'
 }
 before=$(tree)
-bash "$source_dir/scripts/build-deb.sh" "$out_dir" >"$work/log" 2>&1 || { cat "$work/log"; fail "build"; }
+# Built outside the tree, which the build copies, then kept for package_play_test.sh.
+bash "$source_dir/scripts/build-deb.sh" "$work/out" >"$work/log" 2>&1 || { cat "$work/log"; fail "build"; }
+mkdir -p "$(dirname "$out_dir")"
+mv "$work/out" "$out_dir"
 [ "$(tree)" = "$before" ] || fail "the build wrote into debian/ or beside the tree:"$'\n'"$(diff <(echo "$before") <(tree))"
 version=$(sed -nE 's/^project\(Plaquor VERSION ([^ ]+) .*/\1/p' "$source_dir/CMakeLists.txt")
 [ -n "$version" ] || fail "no project(... VERSION) in CMakeLists.txt"
