@@ -28,6 +28,8 @@ fail() {
 }
 # The root lives outside /tmp, which is mounted inside it.
 root=$(mktemp -d /var/tmp/plaquor-fresh.XXXXXX)
+# It is /, which every user of the root goes through; mktemp made it private.
+chmod 755 "$root"
 work=$(mktemp -d)
 xvfb=
 run=
