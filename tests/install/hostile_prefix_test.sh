@@ -21,8 +21,7 @@ make_in_tree() { make -s -C "$source_dir" BUILD="$build" "$@"; }
 # the temporary folder.
 mark=plaquor-ran-$$
 ran_anywhere() {
-  find "$source_dir" "$work" -name "$mark" | grep -q . ||
-    find "${TMPDIR:-/tmp}" -maxdepth 1 -name "$mark" | grep -q .
+  [ -n "$(find "$source_dir" "$work" -name "$mark")$(find "${TMPDIR:-/tmp}" -maxdepth 1 -name "$mark")" ]
 }
 # Every path under the work folder but the build tree and the one given, with its kind, mode,
 # link target and content.
@@ -102,7 +101,8 @@ for row in "${rows[@]}"; do
     out=$(make_in_tree "$target" PREFIX="$prefix" 2>&1) || status=$?
     [ "$status" -ne 0 ] || fail "$name: make $target succeeded: $out"
     # CMake wraps its messages' lines.
-    tr -s '[:space:]' ' ' <<<"$out" | grep -qF "$said" || fail "$name: make $target said: $out"
+    words=$(tr -s '[:space:]' ' ' <<<"$out")
+    grep -qF "$said" <<<"$words" || fail "$name: make $target said: $out"
     [ "$(snapshot)" = "$before" ] || fail "$name: make $target wrote: $(ls -R "$work/pre")"
   done
 done

@@ -95,7 +95,8 @@ for stray in "$prefix/bin/hscore.txt" "$work/elsewhere/hscore.txt"; do
 done
 [ "$(xprop -id "$window" WM_CLASS)" = 'WM_CLASS(STRING) = "plaquor", "plaquor"' ] ||
   fail "$(xprop -id "$window" WM_CLASS)"
-xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (16 x 16)' || fail "no 16 x 16 _NET_WM_ICON"
+icons=$(xprop -id "$window" _NET_WM_ICON)
+grep -qF 'Icon (16 x 16)' <<<"$icons" || fail "no 16 x 16 _NET_WM_ICON"
 quit_game
 
 echo "== Open With: the entry started on a photo"

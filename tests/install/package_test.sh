@@ -49,7 +49,9 @@ depends=$(field Depends | sed 's/ *([^)]*)//g; s/, /\n/g')
 for package in fonts-dejavu-extra libqt6widgets6 libqt6gui6 libc6; do
   grep -qFx "$package" <<<"$depends" || fail "Depends names no $package: $(field Depends)"
 done
-field Description | grep -q 'sliding picture puzzle' || fail "Description: $(field Description)"
+# Read whole first: grep -q would end the pipe early, and pipefail then takes dpkg-deb's SIGPIPE.
+description=$(field Description)
+grep -qF 'sliding picture puzzle' <<<"$description" || fail "Description: $description"
 changelog=$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -S Version)
 [ "$changelog" = "$version" ] || fail "debian/changelog holds $changelog, not $version"
 
