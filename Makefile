@@ -8,27 +8,33 @@ FUZZ_BUILD := build-fuzz
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:halt_on_error=1 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp
+# The build's parallelism; the tests' own builds take it from the environment.
+ifeq ($(origin JOBS),undefined)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
+endif
+export JOBS
 DEPS := bash scripts/install-deps.sh
 CONFIGURE := cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+# The game alone needs no test or packaging tool, so the run's configure leaves the tests out.
+CONFIGURE_GAME := $(CONFIGURE) -DPLAQUOR_TESTS=OFF
 
 .PHONY: run test bench screenshot sanitize fuzz install uninstall deb
 
 run:
 	@$(DEPS)
-	$(CONFIGURE)
+	$(CONFIGURE_GAME)
 	cmake --build $(BUILD) -j $(JOBS) --target plaquor
 	cd $(BUILD) && ./plaquor
 
 test:
 	@$(DEPS) test
-	$(CONFIGURE)
+	$(CONFIGURE) -DPLAQUOR_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 screenshot:
 	@$(DEPS)
-	$(CONFIGURE)
+	$(CONFIGURE_GAME)
 	cmake --build $(BUILD) -j $(JOBS) --target screenshot plaquor
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ./screenshot plaquor.png
 
@@ -72,24 +78,26 @@ deb:
 # Per user by default, where the best score is kept beside the program; a player who cannot
 # write there keeps one of their own. `cmake --install build --prefix P` does the same.
 # PREFIX and DESTDIR reach the scripts through the environment, exactly as given: make does
-# not expand them and no shell reads them as text.
+# not expand them and no shell reads them as text. The make that `cmake --build` runs must not
+# see them either, as variables of its own command line (MAKEFLAGS hands those on) or of the
+# environment, so they travel under names of their own and no variable of this command line is
+# handed on.
 ifeq ($(origin PREFIX),undefined)
-override PREFIX := $(value HOME)/.local
+override PLAQUOR_PREFIX := $(value HOME)/.local
 else
-override PREFIX := $(value PREFIX)
+override PLAQUOR_PREFIX := $(value PREFIX)
 endif
-export PREFIX
-ifneq ($(origin DESTDIR),undefined)
-override DESTDIR := $(value DESTDIR)
-export DESTDIR
-endif
+override PLAQUOR_DESTDIR := $(value DESTDIR)
+unexport PREFIX DESTDIR
+export PLAQUOR_PREFIX PLAQUOR_DESTDIR
+MAKEOVERRIDES :=
 
 install:
 	@$(DEPS)
-	$(CONFIGURE)
+	$(CONFIGURE_GAME)
 	cmake --build $(BUILD) -j $(JOBS) --target plaquor
-	cmake --install $(BUILD) --prefix "$$PREFIX"
+	DESTDIR="$$PLAQUOR_DESTDIR" cmake --install $(BUILD) --prefix "$$PLAQUOR_PREFIX"
 
 # Needs no build tree: the install keeps its own list of what it wrote.
 uninstall:
-	@bash scripts/uninstall.sh
+	@PREFIX="$$PLAQUOR_PREFIX" DESTDIR="$$PLAQUOR_DESTDIR" bash scripts/uninstall.sh

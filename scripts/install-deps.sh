@@ -6,8 +6,28 @@
 #   install-deps.sh fuzz             ... and the libFuzzer targets (make fuzz)
 #   install-deps.sh bench            ... and the benchmarks (make bench)
 #   install-deps.sh deb              ... and the Debian package's tools (make deb)
+#   install-deps.sh fresh            ... and what scripts/fresh-debian.sh runs the front door with
 # Several names may be given. Does nothing when every package is already installed.
+#   install-deps.sh --list TASK...   prints the packages instead, one a line
 set -euo pipefail
+
+list=0
+if [ "${1-}" = --list ]; then
+  list=1
+  shift
+fi
+
+# The package's Build-Depends come from debian/control alone: each first alternative, without
+# its version, architectures, profiles or :native; debhelper-compat is debhelper's virtual
+# package, which dpkg-query does not see installed.
+build_depends() {
+  awk '/^Build-Depends:/ { on = 1; sub(/^Build-Depends:/, ""); print; next }
+    on && /^[ \t]/ { print; next }
+    { on = 0 }' "$(dirname "$0")/../debian/control" |
+    tr ',' '\n' | sed -E 's/\|.*//; s/\([^)]*\)|\[[^]]*\]|<[^>]*>|:native//g; s/[[:space:]]//g' |
+    sed -E '/^$/d; s/^debhelper-compat$/debhelper/'
+}
+mapfile -t build_depends < <(build_depends)
 
 run=(
   cmake # the build
@@ -22,7 +42,8 @@ run=(
 )
 
 deb=(
-  debhelper # dh and its cmake build system, compat 13
+  "${build_depends[@]}" # debian/control's Build-Depends: debhelper and its cmake build, Qt
+  build-essential # what every package build may assume; dpkg-checkbuilddeps checks it
   dpkg-dev # dpkg-buildpackage, dpkg-parsechangelog and the build's own checks
   lintian # the package's check against Debian's policy
 )
@@ -67,6 +88,12 @@ bench=(
   util-linux # mcookie, which xvfb-run makes that cookie with
 )
 
+fresh=(
+  debootstrap # the minimal Debian root that scripts/fresh-debian.sh runs the front door in
+  xvfb # the X server that the game started there shows its window on
+  xdotool # finds that window and presses Ctrl+Q in it
+)
+
 packages=("${run[@]}")
 for task in "$@"; do
   case "$task" in
@@ -75,12 +102,18 @@ for task in "$@"; do
   fuzz) packages+=("${fuzz[@]}") ;;
   bench) packages+=("${bench[@]}") ;;
   deb) packages+=("${deb[@]}") ;;
+  fresh) packages+=("${fresh[@]}") ;;
   *)
-    echo "install-deps.sh: unknown task '$task' (test, sanitize, fuzz, bench or deb)" >&2
+    echo "install-deps.sh: unknown task '$task' (test, sanitize, fuzz, bench, deb or fresh)" >&2
     exit 2
     ;;
   esac
 done
+
+if [ "$list" -eq 1 ]; then
+  printf '%s\n' "${packages[@]}" | sort -u
+  exit 0
+fi
 
 missing=()
 for p in $(printf '%s\n' "${packages[@]}" | sort -u); do

@@ -3,7 +3,8 @@
 # the desktop database, and keeping the list of what it wrote beside the program
 # (lib/plaquor/install_manifest.txt), so that scripts/uninstall.sh works from any checkout.
 # Included by the build tree's install script, which sets PLAQUOR_APP_ID, PLAQUOR_DESKTOP_IN,
-# PLAQUOR_INSTALL_STAGE, PLAQUOR_INSTALL_APPDIR and PLAQUOR_INSTALL_BINDIR.
+# PLAQUOR_MAN_IN, PLAQUOR_INSTALL_STAGE, PLAQUOR_INSTALL_APPDIR, PLAQUOR_INSTALL_BINDIR and
+# PLAQUOR_INSTALL_MANIFEST.
 
 set(plaquor_root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
 set(plaquor_manifest "${plaquor_root}/${PLAQUOR_INSTALL_APPDIR}/install_manifest.txt")
@@ -21,10 +22,30 @@ function(plaquor_check_prefix)
         list(APPEND codes ${code})
     endforeach()
     string(ASCII ${codes} controls)
-    if("${plaquor_root}" MATCHES "[${controls}\\;]")
+    if("${plaquor_root}" MATCHES "[${controls};]")
         message(FATAL_ERROR "The install path \"${plaquor_root}\" holds a control character (a "
                             "newline, say) or a \";\", which the install cannot carry; "
                             "nothing was written")
+    endif()
+    if("${plaquor_root}" MATCHES "[\\]")
+        message(FATAL_ERROR "The install path \"${plaquor_root}\" holds a backslash, which "
+                            "CMake's install takes for a folder separator; nothing was written")
+    endif()
+    # The desktop entry and the AppStream metadata are UTF-8 text, and the entry holds the path.
+    string(HEX "${plaquor_root}" hex)
+    set(continuation "[89ab][0-9a-f]")
+    if(NOT hex MATCHES "^([0-7][0-9a-f]|(c[2-9a-f]|d[0-9a-f])${continuation}|(e0[ab][0-9a-f]|e[1-9a-cef]${continuation}|ed[89][0-9a-f])${continuation}|(f0[9ab][0-9a-f]|f[1-3]${continuation}|f48[0-9a-f])${continuation}${continuation})*$")
+        message(FATAL_ERROR "The install path \"${plaquor_root}\" is not valid UTF-8, which the "
+                            "desktop entry that names it must be; nothing was written")
+    endif()
+    # mkdir -p would make a folder named before a "..", outside the prefix.
+    if("/${plaquor_root}/" MATCHES "/\\.\\.?/")
+        message(FATAL_ERROR "The install path \"${plaquor_root}\" holds a . or .. folder; give "
+                            "it without them; nothing was written")
+    endif()
+    # The prefix itself, when the install makes it, goes again with the install.
+    if(NOT IS_DIRECTORY "${plaquor_root}")
+        set(PLAQUOR_NEW_FOLDERS "./" PARENT_SCOPE)
     endif()
 endfunction()
 
@@ -69,6 +90,31 @@ function(plaquor_install_desktop_entry)
     set(folder share/applications)
     plaquor_record_new_folders(${folder})
     file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/${folder}" TYPE FILE FILES "${desktop}")
+    set(PLAQUOR_NEW_FOLDERS "${PLAQUOR_NEW_FOLDERS}" PARENT_SCOPE)
+    set(CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_MANIFEST_FILES}" PARENT_SCOPE)
+endfunction()
+
+# The manual page names the folder of this install's program, known only now, and the command
+# that removes the install: make uninstall by the list the install keeps, or else the package
+# manager's.
+function(plaquor_install_manual_page)
+    set(man "${CMAKE_INSTALL_PREFIX}/${PLAQUOR_INSTALL_APPDIR}")
+    string(REPLACE "\\" "\\e" man "${man}")
+    string(REPLACE "\"" "\\(dq" man "${man}")
+    string(REPLACE "-" "\\-" man "${man}")
+    set(PLAQUOR_MAN_APPDIR "\\%${man}")
+    if(PLAQUOR_INSTALL_MANIFEST)
+        set(PLAQUOR_MAN_REMOVAL "make uninstall")
+    else()
+        set(PLAQUOR_MAN_REMOVAL "apt remove plaquor")
+    endif()
+    file(READ "${PLAQUOR_MAN_IN}" page)
+    string(CONFIGURE "${page}" page @ONLY)
+    set(staged "${PLAQUOR_INSTALL_STAGE}/plaquor.6")
+    file(WRITE "${staged}" "${page}")
+    set(folder share/man/man6)
+    plaquor_record_new_folders(${folder})
+    file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/${folder}" TYPE FILE FILES "${staged}")
     set(PLAQUOR_NEW_FOLDERS "${PLAQUOR_NEW_FOLDERS}" PARENT_SCOPE)
     set(CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_MANIFEST_FILES}" PARENT_SCOPE)
 endfunction()

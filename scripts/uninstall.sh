@@ -21,6 +21,15 @@ esac
 if [[ $root == *[[:cntrl:]\;]* ]]; then
   refuse "the path $(printf %q "$root") holds a control character (a newline, say) or a \";\""
 fi
+if [[ $root == *\\* ]]; then
+  refuse "the path $root holds a backslash, which the install does not take"
+fi
+if ! printf '%s' "$root" | iconv -f UTF-8 -t UTF-8 >/dev/null 2>&1; then
+  refuse "the path $(printf %q "$root") is not valid UTF-8, which the install does not take"
+fi
+if [[ /$root/ == */./* || /$root/ == */../* ]]; then
+  refuse "the path $root holds a . or .. folder, which the install does not take"
+fi
 
 app_dir=$root/lib/plaquor
 manifest=$app_dir/install_manifest.txt
@@ -47,10 +56,23 @@ while IFS= read -r entry; do
   /* | ../* | */../* | *'/..' | ..)
     refuse "$manifest names $entry, outside $prefix"
     ;;
+  ./) ;; # the prefix itself, which the install made
+  *[[:cntrl:]]*)
+    refuse "$manifest names $(printf %q "$entry"), which holds a control character (a line" \
+      "that ends in CR, say); the install writes none"
+    ;;
+  . | ./* | */./* | */. | *//*)
+    refuse "$manifest names $entry, which is no path the install writes (a . folder or an empty one)"
+    ;;
   esac
+  # A name without the closing / is a file: a folder there would be removed with all it holds.
+  if [[ $entry != */ ]] && [ -d "$root/$entry" ] && [ ! -L "$root/$entry" ]; then
+    refuse "$manifest names $entry, which is a folder, without the closing / of a folder entry"
+  fi
   # A file is removed by its own name, never followed; its folder must be the prefix's own.
   # A folder must be the prefix's own itself.
   case "$entry" in
+  ./) checked= ;;
   */) checked=${entry%/} ;;
   */*) checked=${entry%/*} ;;
   *) checked= ;;
@@ -66,6 +88,15 @@ while IFS= read -r entry; do
   esac
 done <"$manifest"
 [ "$refused" -eq 0 ] || refuse "refused the entries above"
+
+found=0
+for file in "${files[@]}"; do
+  [ "$root/$file" = "$manifest" ] && continue
+  if [ -e "$root/$file" ] || [ -L "$root/$file" ]; then
+    found=1
+  fi
+done
+[ "$found" -eq 1 ] || refuse "none of the files that $manifest names is under $prefix"
 
 for file in "${files[@]}"; do
   if [ -e "$root/$file" ] || [ -L "$root/$file" ]; then
@@ -88,8 +119,8 @@ fi
 # still holds something not installed (hscore.txt, say) stays.
 if [ ${#folders[@]} -gt 0 ]; then
   printf '%s\n' "${folders[@]}" | sort -r | while IFS= read -r folder; do
-    if rmdir -- "$root/$folder" 2>/dev/null; then
-      echo "Removed: $root/$folder"
+    if rmdir -- "$root/${folder#./}" 2>/dev/null; then
+      echo "Removed: $root/${folder#./}"
     fi
   done
 fi

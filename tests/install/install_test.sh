@@ -77,9 +77,15 @@ page=$prefix/share/man/man6/plaquor.6
 quiet groff -man -ww -z "$page"
 quiet groff -man -Tutf8 -ww -z "$page"
 shown=$(MANPAGER=cat MANWIDTH=80 man -l "$page" 2>/dev/null) || fail "man -l exited with $?"
-for text in 'PLAQUOR(6)' hscore.txt; do
-  grep -qF "$text" <<<"$shown" || fail "man -l shows no $text: $shown"
+# The page names this install's folder and its uninstall, and the keys as the game takes them.
+words=$(tr -s '[:space:]' ' ' <<<"$shown")
+for text in 'PLAQUOR(6)' hscore.txt "for this install it is $app_dir." 'so does make uninstall.' \
+  'Tab, Shift+Tab move the focus between the buttons.' 'Space presses the button that has the focus.' \
+  'Left moves the piece to the right of the gap, Right the piece to its left, Up the piece below it and Down the piece above it.' \
+  '“This board can be won in N moves.”'; do
+  grep -qF "$text" <<<"$words" || fail "man -l shows no $text: $shown"
 done
+! grep -qF 'apt remove' <<<"$words" || fail "the page of a make install names apt remove: $shown"
 
 echo "== the installed game, started through bin/"
 start_game "$prefix/bin/plaquor"
@@ -89,7 +95,8 @@ for stray in "$prefix/bin/hscore.txt" "$work/elsewhere/hscore.txt"; do
 done
 [ "$(xprop -id "$window" WM_CLASS)" = 'WM_CLASS(STRING) = "plaquor", "plaquor"' ] ||
   fail "$(xprop -id "$window" WM_CLASS)"
-xprop -id "$window" _NET_WM_ICON | grep -q 'Icon (16 x 16)' || fail "no 16 x 16 _NET_WM_ICON"
+icons=$(xprop -id "$window" _NET_WM_ICON)
+grep -qF 'Icon (16 x 16)' <<<"$icons" || fail "no 16 x 16 _NET_WM_ICON"
 quit_game
 
 echo "== Open With: the entry started on a photo"

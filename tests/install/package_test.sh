@@ -1,19 +1,17 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a copy of the tree, runs lintian on it, checks its fields,
-# its files and its version against the tree's, then extracts it into a temporary root and has
-# an unprivileged player start the extracted /usr/games/plaquor on the X server of xvfb-run,
-# win a game and find the best in their own file. Then root_package.sh installs it with dpkg
-# at /usr in a mount namespace of its own, where root plays it and dpkg --purge removes it.
-# Nothing is installed into the machine's /usr.
-#   package_test.sh SOURCE_DIR PLAY_INSTALLED
+# Builds the Debian package from a copy of the tree into OUT, runs lintian on it, and checks its
+# fields, its files and its version against the tree's. package_play_test.sh then plays what it
+# built.
+#   package_test.sh SOURCE_DIR OUT
 set -euo pipefail
 
 source_dir=$1
-play_installed=$2
+out_dir=$2
 id=org.plaquor.plaquor
 work=$(mktemp -d)
 source "$(dirname "$0")/lib.sh"
 trap cleanup EXIT
+rm -rf "$out_dir"
 
 echo "== build"
 # debian/ as it is, and what dpkg-buildpackage would write beside the tree it builds.
@@ -22,13 +20,16 @@ tree() {
   find "$source_dir/.." -maxdepth 1 -name 'plaquor*_*'
 }
 before=$(tree)
+# Built outside the tree, which the build copies, then kept for package_play_test.sh.
 bash "$source_dir/scripts/build-deb.sh" "$work/out" >"$work/log" 2>&1 || { cat "$work/log"; fail "build"; }
+mkdir -p "$(dirname "$out_dir")"
+mv "$work/out" "$out_dir"
 [ "$(tree)" = "$before" ] || fail "the build wrote into debian/ or beside the tree:"$'\n'"$(diff <(echo "$before") <(tree))"
 version=$(sed -nE 's/^project\(Plaquor VERSION ([^ ]+) .*/\1/p' "$source_dir/CMakeLists.txt")
 [ -n "$version" ] || fail "no project(... VERSION) in CMakeLists.txt"
 arch=$(dpkg --print-architecture)
-deb=$work/out/plaquor_${version}_$arch.deb
-built=$(cd "$work/out" && ls | LC_ALL=C sort)
+deb=$out_dir/plaquor_${version}_$arch.deb
+built=$(cd "$out_dir" && ls | LC_ALL=C sort)
 [ "$built" = "plaquor_${version}_$arch.buildinfo
 plaquor_${version}_$arch.changes
 plaquor_${version}_$arch.deb" ] || fail "the build left:"$'\n'"$built"
@@ -48,7 +49,9 @@ depends=$(field Depends | sed 's/ *([^)]*)//g; s/, /\n/g')
 for package in fonts-dejavu-extra libqt6widgets6 libqt6gui6 libc6; do
   grep -qFx "$package" <<<"$depends" || fail "Depends names no $package: $(field Depends)"
 done
-field Description | grep -q 'sliding picture puzzle' || fail "Description: $(field Description)"
+# Read whole first: grep -q would end the pipe early, and pipefail then takes dpkg-deb's SIGPIPE.
+description=$(field Description)
+grep -qF 'sliding picture puzzle' <<<"$description" || fail "Description: $description"
 changelog=$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -S Version)
 [ "$changelog" = "$version" ] || fail "debian/changelog holds $changelog, not $version"
 
@@ -75,8 +78,16 @@ cmp "$root/usr/lib/games/plaquor/puzzle.bmp" "$source_dir/assets/puzzle.bmp" ||
   fail "puzzle.bmp is not the tree's"
 cmp "$root/usr/share/doc/plaquor/copyright" "$source_dir/debian/copyright" ||
   fail "the copyright is not debian/copyright"
-zcat "$root/usr/share/man/man6/plaquor.6.gz" | cmp - "$source_dir/assets/desktop/plaquor.6" ||
-  fail "the manual page is not assets/desktop/plaquor.6"
+# The package's manual page names the package's own folder and removal, and no make command.
+page=$root/usr/share/man/man6/plaquor.6.gz
+quiet sh -c 'zcat "$1" | groff -man -ww -z' _ "$page"
+words=$(MANPAGER=cat MANWIDTH=80 man -l "$page" 2>/dev/null | tr -s '[:space:]' ' ') ||
+  fail "man -l exited with $?"
+for text in 'for this install it is /usr/lib/games/plaquor.' 'so does apt remove plaquor.' \
+  'apt remove plaquor keeps them too.'; do
+  grep -qF "$text" <<<"$words" || fail "the manual page says no $text: $words"
+done
+! grep -qE 'make |\.local/lib' <<<"$words" || fail "the manual page names a make command or ~/.local/lib: $words"
 grep -qFx "Exec=/usr/games/plaquor %f" "$root/usr/share/applications/$id.desktop" ||
   fail "Exec: $(grep ^Exec= "$root/usr/share/applications/$id.desktop")"
 grep -qF "<release version=\"$version\"" "$root/usr/share/metainfo/$id.metainfo.xml" ||
@@ -84,30 +95,4 @@ grep -qF "<release version=\"$version\"" "$root/usr/share/metainfo/$id.metainfo.
 said=$(env -i PATH=/usr/bin:/bin "$root/usr/games/plaquor" --version) || fail "--version failed"
 [ "$said" = "plaquor $version" ] || fail "--version says $said, not plaquor $version"
 
-echo "== the extracted game, played by nobody"
-player=$work/player
-mkdir -p "$player" "$work/runtime"
-chmod 755 "$work"
-chmod 700 "$work/runtime"
-chown nobody:nogroup "$player" "$work/runtime"
-# The X server's cookie, readable by the player.
-xauth -f "$XAUTHORITY" extract "$player/.Xauthority" "$DISPLAY"
-chown nobody:nogroup "$player/.Xauthority"
-start_game setpriv --reuid=nobody --regid=nogroup --clear-groups \
-  env -i PATH=/usr/bin:/bin HOME="$player" DISPLAY="$DISPLAY" XAUTHORITY="$player/.Xauthority" \
-  XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb "$root/usr/games/plaquor"
-QT_QPA_PLATFORM=xcb PLAQUOR_WINDOW=$window PLAQUOR_PICTURE=$source_dir/assets/puzzle.bmp PLAQUOR_MOVES=$work/moves \
-  "$play_installed" >"$work/log" 2>&1 || { cat "$work/log"; fail "play_installed"; }
-moves=$(cat "$work/moves")
-best=$player/.local/state/plaquor/hscore.txt
-[ -f "$best" ] || fail "no best in $best"
-[ "$(stat -c %U "$best")" = nobody ] || fail "$best belongs to $(stat -c %U "$best")"
-[ "$(od -An -t d4 --endian=little -N 4 "$best" | tr -d ' ')" = "$moves" ] ||
-  fail "$best holds $(od -An -t x1 "$best"), not the $moves moves of the won game"
-[ ! -e "$root/usr/lib/games/plaquor/hscore.txt" ] || fail "the game wrote beside the program"
-quit_game
-
-echo "== the package installed by dpkg, played by root, purged"
-unshare --mount --propagation private \
-  bash "$(dirname "$0")/root_package.sh" "$deb" "$work" "$play_installed" "$source_dir/assets/puzzle.bmp"
-echo "built, checked, extracted, played and won as nobody, installed, played by root and purged"
+echo "built and checked: $deb"
