@@ -6,12 +6,78 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QLineEdit>
+#include <QTextBoundaryFinder>
 #include <QWindow>
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace platform {
 
 namespace {
+
+bool InText(int start, int end, int count) {
+    return start >= 0 && start <= end && end <= count;
+}
+
+// Where the units of a text of the boundary type begin, with the text's end last.
+std::vector<int> UnitStarts(const QString& text, QAccessible::TextBoundaryType type) {
+    const int count = int(text.size());
+    std::vector<int> starts{0};
+    switch (type) {
+    case QAccessible::CharBoundary:
+        for (int i = 1; i <= count; ++i)
+            starts.push_back(i);
+        return starts;
+    case QAccessible::WordBoundary:
+    case QAccessible::SentenceBoundary: {
+        QTextBoundaryFinder finder(type == QAccessible::WordBoundary
+                                       ? QTextBoundaryFinder::Word
+                                       : QTextBoundaryFinder::Sentence,
+                                   text);
+        for (qsizetype at = finder.toNextBoundary(); at > 0 && at <= count;
+             at = finder.toNextBoundary())
+            starts.push_back(int(at));
+        break;
+    }
+    case QAccessible::LineBoundary:
+    case QAccessible::ParagraphBoundary:
+        for (int i = 0; i < count; ++i) {
+            if (text[i] == u'\n')
+                starts.push_back(i + 1);
+        }
+        break;
+    case QAccessible::NoBoundary:
+        break;
+    }
+    if (starts.back() != count)
+        starts.push_back(count);
+    return starts;
+}
+
+// The unit of the text that holds offset (step 0), or the one before (-1) or after (+1) it.
+// Past either end the answer is empty at that end; an offset outside the text gets -1, -1.
+QString TextUnit(const QString& text, int offset, QAccessible::TextBoundaryType type, int step,
+                 int* start, int* end) {
+    const int count = int(text.size());
+    if (offset < 0 || offset > count) {
+        *start = *end = -1;
+        return {};
+    }
+    const std::vector<int> starts = UnitStarts(text, type);
+    const int units = int(starts.size()) - 1;
+    const int holding =
+        int(std::upper_bound(starts.begin(), starts.end() - 1, offset) - starts.begin()) - 1;
+    const int unit = (offset == count ? units : holding) + step;
+    if (unit < 0 || unit >= units) {
+        *start = *end = unit < 0 ? 0 : count;
+        return {};
+    }
+    *start = starts[unit];
+    *end = starts[unit + 1];
+    return text.mid(*start, *end - *start);
+}
 
 class TableAccessible;
 
@@ -58,6 +124,48 @@ private:
     int column_;
 };
 
+// What the table answers for a cell outside it: readers' bridges ask a cell for its extents
+// without checking that there is one, so there is always one, of no extent.
+class NoCellAccessible : public QAccessibleInterface, public QAccessibleTableCellInterface {
+public:
+    explicit NoCellAccessible(QAccessibleInterface& table) : table_(table) {}
+
+    bool isValid() const override { return true; }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return table_.window(); }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override { return &table_; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text) const override { return {}; }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override { return {}; }
+    QAccessible::Role role() const override { return QAccessible::Cell; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        state.invisible = true;
+        return state;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::TableCellInterface
+                   ? static_cast<QAccessibleTableCellInterface*>(this)
+                   : nullptr;
+    }
+
+    bool isSelected() const override { return false; }
+    QList<QAccessibleInterface*> columnHeaderCells() const override { return {}; }
+    QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
+    int columnIndex() const override { return -1; }
+    int rowIndex() const override { return -1; }
+    int columnExtent() const override { return 0; }
+    int rowExtent() const override { return 0; }
+    QAccessibleInterface* table() const override { return &table_; }
+
+private:
+    QAccessibleInterface& table_;
+};
+
 // The form's table; its cells live as long as it does, in reading order, row by row.
 class TableAccessible : public QAccessibleInterface, public QAccessibleTableInterface {
 public:
@@ -72,10 +180,12 @@ public:
                 told_.push_back(CellName(row, column));
             }
         }
+        noCell_ = QAccessible::registerAccessibleInterface(new NoCellAccessible(*this));
     }
     ~TableAccessible() override {
         for (const QAccessible::Id cell : cells_)
             QAccessible::deleteAccessibleInterface(cell);
+        QAccessible::deleteAccessibleInterface(noCell_);
     }
 
     QString CellName(int row, int column) const {
@@ -121,7 +231,7 @@ public:
         return QAccessible::queryAccessibleInterface(&form_);
     }
     QAccessibleInterface* child(int index) const override {
-        return index >= 0 && index < childCount() ? QAccessible::accessibleInterface(cells_[index])
+        return index >= 0 && index < childCount() ? cellAt(index / columns_, index % columns_)
                                                   : nullptr;
     }
     int childCount() const override { return int(cells_.size()); }
@@ -161,8 +271,8 @@ public:
     QAccessibleInterface* summary() const override { return nullptr; }
     QAccessibleInterface* cellAt(int row, int column) const override {
         if (row < 0 || row >= rows_ || column < 0 || column >= columns_)
-            return nullptr;
-        return child(row * columns_ + column);
+            return QAccessible::accessibleInterface(noCell_);
+        return QAccessible::accessibleInterface(cells_[row * columns_ + column]);
     }
     int selectedCellCount() const override { return 0; }
     QList<QAccessibleInterface*> selectedCells() const override { return {}; }
@@ -193,6 +303,7 @@ private:
     int rows_ = 0;
     int columns_ = 0;
     std::vector<QAccessible::Id> cells_;
+    QAccessible::Id noCell_ = 0;
     // The names readers were last told, to tell them of changes only.
     std::vector<QString> told_;
 };
@@ -298,7 +409,21 @@ public:
     int cursorPosition() const override { return 0; }
     void setCursorPosition(int) override {}
     QString text(int startOffset, int endOffset) const override {
-        return Caption().mid(startOffset, endOffset - startOffset);
+        return InText(startOffset, endOffset, characterCount())
+                   ? Caption().mid(startOffset, endOffset - startOffset)
+                   : QString();
+    }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
+                             int* endOffset) const override {
+        return TextUnit(Caption(), offset, type, -1, startOffset, endOffset);
+    }
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
+                         int* endOffset) const override {
+        return TextUnit(Caption(), offset, type, 0, startOffset, endOffset);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
+                            int* endOffset) const override {
+        return TextUnit(Caption(), offset, type, 1, startOffset, endOffset);
     }
     int characterCount() const override { return int(Caption().size()); }
     QRect characterRect(int offset) const override {
@@ -310,7 +435,10 @@ public:
     }
     void scrollToSubstring(int, int) override {}
     QString attributes(int offset, int* startOffset, int* endOffset) const override {
-        *startOffset = *endOffset = offset;
+        // No attributes anywhere: one run over the whole caption.
+        const bool inside = offset >= 0 && offset <= characterCount();
+        *startOffset = inside ? 0 : -1;
+        *endOffset = inside ? characterCount() : -1;
         return {};
     }
 
@@ -319,7 +447,169 @@ private:
     const QString& Caption() const { return Label().caption(); }
 };
 
+// A line edit as Qt tells it, with every offset and range that a reader gives checked first:
+// Qt's own takes them as they come.
+class FieldAccessible : public QAccessibleInterface,
+                        public QAccessibleTextInterface,
+                        public QAccessibleEditableTextInterface,
+                        public QAccessibleActionInterface {
+public:
+    explicit FieldAccessible(QAccessibleInterface* qt)
+        : qt_(qt), qtId_(QAccessible::uniqueId(qt)) {}
+    ~FieldAccessible() override { QAccessible::deleteAccessibleInterface(qtId_); }
+
+    bool isValid() const override { return qt_->isValid(); }
+    QObject* object() const override { return qt_->object(); }
+    QWindow* window() const override { return qt_->window(); }
+    QList<QPair<QAccessibleInterface*, QAccessible::Relation>>
+    relations(QAccessible::Relation match) const override {
+        return qt_->relations(match);
+    }
+    QAccessibleInterface* focusChild() const override { return qt_->focusChild(); }
+    QAccessibleInterface* childAt(int x, int y) const override { return qt_->childAt(x, y); }
+    QAccessibleInterface* parent() const override { return qt_->parent(); }
+    QAccessibleInterface* child(int index) const override {
+        return index >= 0 && index < childCount() ? qt_->child(index) : nullptr;
+    }
+    int childCount() const override { return qt_->childCount(); }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return qt_->indexOfChild(child);
+    }
+    QString text(QAccessible::Text t) const override { return qt_->text(t); }
+    void setText(QAccessible::Text t, const QString& text) override { qt_->setText(t, text); }
+    QRect rect() const override { return qt_->rect(); }
+    QAccessible::Role role() const override { return qt_->role(); }
+    QAccessible::State state() const override { return qt_->state(); }
+    QColor foregroundColor() const override { return qt_->foregroundColor(); }
+    QColor backgroundColor() const override { return qt_->backgroundColor(); }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        void* qt = qt_->interface_cast(type);
+        switch (type) {
+        case QAccessible::TextInterface:
+            return qt ? static_cast<QAccessibleTextInterface*>(this) : nullptr;
+        case QAccessible::EditableTextInterface:
+            return qt ? static_cast<QAccessibleEditableTextInterface*>(this) : nullptr;
+        case QAccessible::ActionInterface:
+            return qt ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+        default:
+            return qt;
+        }
+    }
+
+    void selection(int selectionIndex, int* startOffset, int* endOffset) const override {
+        *startOffset = *endOffset = -1;
+        if (selectionIndex >= 0 && selectionIndex < selectionCount())
+            Text().selection(selectionIndex, startOffset, endOffset);
+    }
+    int selectionCount() const override { return Text().selectionCount(); }
+    void addSelection(int startOffset, int endOffset) override {
+        if (InText(startOffset, endOffset, characterCount()))
+            Text().addSelection(startOffset, endOffset);
+    }
+    void removeSelection(int selectionIndex) override {
+        if (selectionIndex >= 0 && selectionIndex < selectionCount())
+            Text().removeSelection(selectionIndex);
+    }
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override {
+        // One past the last selection adds one.
+        if (selectionIndex >= 0 && selectionIndex <= selectionCount() &&
+            InText(std::min(startOffset, endOffset), std::max(startOffset, endOffset),
+                   characterCount()))
+            Text().setSelection(selectionIndex, startOffset, endOffset);
+    }
+    int cursorPosition() const override { return Text().cursorPosition(); }
+    void setCursorPosition(int position) override {
+        if (InText(position, position, characterCount()))
+            Text().setCursorPosition(position);
+    }
+    QString text(int startOffset, int endOffset) const override {
+        return InText(startOffset, endOffset, characterCount())
+                   ? Text().text(startOffset, endOffset)
+                   : QString();
+    }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
+                             int* endOffset) const override {
+        return TextUnit(Whole(), offset, type, -1, startOffset, endOffset);
+    }
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
+                         int* endOffset) const override {
+        return TextUnit(Whole(), offset, type, 0, startOffset, endOffset);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
+                            int* endOffset) const override {
+        return TextUnit(Whole(), offset, type, 1, startOffset, endOffset);
+    }
+    int characterCount() const override { return Text().characterCount(); }
+    QRect characterRect(int offset) const override {
+        return offset >= 0 && offset < characterCount() ? Text().characterRect(offset) : QRect();
+    }
+    int offsetAtPoint(const QPoint& point) const override { return Text().offsetAtPoint(point); }
+    void scrollToSubstring(int startIndex, int endIndex) override {
+        if (InText(startIndex, endIndex, characterCount()))
+            Text().scrollToSubstring(startIndex, endIndex);
+    }
+    QString attributes(int offset, int* startOffset, int* endOffset) const override {
+        *startOffset = *endOffset = -1;
+        return offset >= 0 && offset <= characterCount()
+                   ? Text().attributes(offset, startOffset, endOffset)
+                   : QString();
+    }
+
+    void deleteText(int startOffset, int endOffset) override {
+        if (InText(startOffset, endOffset, characterCount()))
+            Editable().deleteText(startOffset, endOffset);
+    }
+    void insertText(int offset, const QString& text) override {
+        if (InText(offset, offset, characterCount()) && Fits(text, 0))
+            Editable().insertText(offset, text);
+    }
+    void replaceText(int startOffset, int endOffset, const QString& text) override {
+        if (InText(startOffset, endOffset, characterCount()) && Fits(text, endOffset - startOffset))
+            Editable().replaceText(startOffset, endOffset, text);
+    }
+
+    QStringList actionNames() const override { return Action().actionNames(); }
+    QString localizedActionName(const QString& name) const override {
+        return Action().localizedActionName(name);
+    }
+    QString localizedActionDescription(const QString& name) const override {
+        return Action().localizedActionDescription(name);
+    }
+    void doAction(const QString& name) override { Action().doAction(name); }
+    QStringList keyBindingsForAction(const QString& name) const override {
+        return Action().keyBindingsForAction(name);
+    }
+
+private:
+    QAccessibleTextInterface& Text() const { return *qt_->textInterface(); }
+    QAccessibleEditableTextInterface& Editable() const { return *qt_->editableTextInterface(); }
+    QAccessibleActionInterface& Action() const { return *qt_->actionInterface(); }
+    QString Whole() const { return Text().text(0, characterCount()); }
+    // Whether text fits in the field in place of replaced characters; Qt's bridge makes a text
+    // of whatever length the reader names, and the line edit would cut it only after copying.
+    bool Fits(const QString& text, int replaced) const {
+        const auto* field = qobject_cast<const QLineEdit*>(object());
+        return field && text.size() <= field->maxLength() - characterCount() + replaced;
+    }
+
+    QAccessibleInterface* qt_;
+    QAccessible::Id qtId_;
+};
+
+// Set while Qt's own interface of an object is asked for, for an interface that wraps it.
+bool askingQt = false;
+
 QAccessibleInterface* InterfaceFor(const QString&, QObject* object) {
+    if (askingQt)
+        return nullptr;
+    if (auto* field = qobject_cast<QLineEdit*>(object)) {
+        askingQt = true;
+        QAccessibleInterface* qt = QAccessible::queryAccessibleInterface(field);
+        askingQt = false;
+        return qt && qt->textInterface() && qt->editableTextInterface() && qt->actionInterface()
+                   ? new FieldAccessible(qt)
+                   : nullptr;
+    }
     if (auto* form = dynamic_cast<FormWidget*>(object))
         return new FormAccessible(form);
     if (auto* label = dynamic_cast<LabelWidget*>(object))

@@ -4,6 +4,7 @@
 #include "platform/toolkit.h"
 #include "platform/widgets.h"
 
+#include <QApplication>
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -139,8 +140,13 @@ void CommandButton::SetCaption(const std::string& caption) {
 }
 
 void CommandButton::OnClick(std::function<void()> handler) {
+    // While a dialog is open the form takes no clicks; a screen reader's press of a button
+    // comes as a click all the same, and is dropped as the mouse's would be.
     QObject::connect(WidgetAs<QPushButton>(*this), &QPushButton::clicked,
-                     [handler = std::move(handler)] { Dispatch(handler); });
+                     [handler = std::move(handler)] {
+                         if (!QApplication::activeModalWidget())
+                             Dispatch(handler);
+                     });
 }
 
 // Label
