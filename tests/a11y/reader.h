@@ -4,6 +4,7 @@
 #pragma once
 
 #include "support/board_support.h"
+#include "support/solver.h"
 #include "support/testkit.h"
 
 #include <QFile>
@@ -245,6 +246,29 @@ protected:
         Press(Find(box, ATSPI_ROLE_PUSH_BUTTON, "OK"));
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return !Window(ATSPI_ROLE_DIALOG, "Choose a picture"); }, kWait));
+    }
+
+    // Half of all shuffles cannot be brought home; new games are asked for until one can.
+    // Leaves the board's layout as its cells name it and the solver's presses that win it,
+    // none when no game of forty could be won.
+    void WinnableBoard(std::optional<ReadingLayout>& layout, std::vector<int>& presses) {
+        presses.clear();
+        for (int game = 0; game < 40 && presses.empty(); ++game) {
+            if (game > 0)
+                StartNewGame();
+            layout = LayoutOf(CellNames());
+            ASSERT_TRUE(layout) << "the cells do not name a board";
+            presses = SolvingPresses(BoardOf(*layout)).value_or(std::vector<int>{});
+        }
+    }
+    // The cell of the piece that a press of the solver's slides, and the gap's, in reading order.
+    static std::pair<int, int> SlideOf(int press, const ReadingLayout& layout) {
+        // The solver names cells as 3 * column + row; the reader's cells run row by row.
+        const int from = 3 * (press % 3) + press / 3;
+        const int gap =
+            static_cast<int>(std::find(layout.pieces.begin(), layout.pieces.end(), layout.gap) -
+                             layout.pieces.begin());
+        return {from, gap};
     }
 
     // Starts the game and waits until its window and board are listed.

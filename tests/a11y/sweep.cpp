@@ -2,8 +2,11 @@
 // arguments at and past the edges of what the object holds, each within a time limit: the game
 // answers every call, and afterwards it still answers and its board and moves are as they were.
 // The methods are the ones each object's introspection lists, so none is left out by hand.
+// And the window's buttons, pressed over at-spi while a box is open, do nothing.
 #include "a11y/reader.h"
 
+#include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QXmlStreamReader>
 #include <atspi/atspi.h>
@@ -431,6 +434,81 @@ TEST_F(Sweep, EveryCallOfEveryObjectIsAnsweredAndChangesNothing) {
     std::cout << calls_ << " calls, the slowest answered in "
               << std::chrono::duration_cast<std::chrono::milliseconds>(slowest_).count()
               << " ms; left out:" << left.str() << "\n";
+}
+
+// The best file's bytes: a 32-bit little-endian best.
+QByteArray BestBytes(int best) {
+    QByteArray bytes(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<char>((best >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+QByteArray ReadBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+using ActionsInBoxes = GameOverAtspi;
+
+// While the congratulation is open, the window's buttons pressed over at-spi do what a click
+// would: nothing. No New Game box opens, the program does not end, and the best is the win's.
+TEST_F(ActionsInBoxes, PressesWhileTheWinIsOpenChangeNothing) {
+    QFile best(FilePath("hscore.txt"));
+    ASSERT_TRUE(best.open(QIODevice::WriteOnly));
+    best.write(BestBytes(50));
+    best.close();
+    Launch();
+    std::optional<ReadingLayout> layout;
+    std::vector<int> presses;
+    WinnableBoard(layout, presses);
+    ASSERT_FALSE(presses.empty()) << "no game of forty could be won";
+    ASSERT_LT(presses.size(), 50u);
+
+    Focus();
+    for (std::size_t slide = 0; slide + 1 < presses.size(); ++slide) {
+        const auto [from, gap] = SlideOf(presses[slide], *layout);
+        std::swap(layout->pieces[from], layout->pieces[gap]);
+        const std::array<std::string, 9> expected = NamesOf(*layout);
+        ASSERT_EQ(QProcess::execute("xdotool", {"key", ArrowFor(from, gap)}), 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return CellNames() == expected; }, kWait));
+    }
+    const auto [from, gap] = SlideOf(presses.back(), *layout);
+    ASSERT_EQ(QProcess::execute("xdotool", {"key", ArrowFor(from, gap)}), 0);
+    Object box;
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return bool(box = Window(ATSPI_ROLE_ALERT, "Plaquor")); }, kWait));
+
+    // A pressed button clicks a tenth of a second later; a box would open at once after it.
+    Press(Find(frame_, ATSPI_ROLE_PUSH_BUTTON, "New Game"));
+    Press(Find(frame_, ATSPI_ROLE_PUSH_BUTTON, "New Game"));
+    QTest::qWait(1000);
+    // Were a New Game box open, it would be answered as a player would, to see what it did.
+    if (Object chooser = Window(ATSPI_ROLE_DIALOG, "Choose a picture")) {
+        ADD_FAILURE() << "the New Game box opened over the congratulation";
+        Press(Find(chooser, ATSPI_ROLE_PUSH_BUTTON, "OK"));
+    }
+    Press(Find(frame_, ATSPI_ROLE_PUSH_BUTTON, "Quit"));
+    QTest::qWait(1000);
+    ASSERT_EQ(game_.state(), QProcess::Running);
+    int boxes = 0;
+    for (const Object& open : ChildrenOf(app_))
+        boxes += RoleOf(open) == ATSPI_ROLE_ALERT || RoleOf(open) == ATSPI_ROLE_DIALOG;
+    EXPECT_EQ(boxes, 1);
+
+    Press(Find(box, ATSPI_ROLE_PUSH_BUTTON, "OK"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Window(ATSPI_ROLE_ALERT, "Plaquor"); }, kWait));
+    const int moves = static_cast<int>(presses.size());
+    EXPECT_EQ(ReadBytes(FilePath("hscore.txt")), BestBytes(moves));
+    const std::string total = std::to_string(moves);
+    EXPECT_EQ(TextOf(ChildrenOf(frame_).back()), "# moves: " + total + "\r\nHighscore: " + total);
+    EXPECT_EQ(CellNames(), NamesOf({{1, 2, 3, 4, 5, 6, 7, 8, 9}, 0}));
+
+    Press(Find(frame_, ATSPI_ROLE_PUSH_BUTTON, "Quit"));
+    ASSERT_TRUE(game_.waitForFinished(kWait));
+    EXPECT_EQ(game_.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(game_.exitCode(), 0);
+    EXPECT_EQ(ReadBytes(FilePath("hscore.txt")), BestBytes(moves));
 }
 
 } // namespace

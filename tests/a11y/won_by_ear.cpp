@@ -3,7 +3,6 @@
 // It reads the nine cells, solves the board from their names alone, presses the arrows, and
 // checks the names and the events after each key, the congratulation and the moves label.
 #include "a11y/reader.h"
-#include "support/solver.h"
 
 #include <algorithm>
 #include <atspi/atspi.h>
@@ -47,26 +46,15 @@ TEST_F(WonByEar, AGameIsWonWithTheAccessibilityTreeAndTheArrowKeysAlone) {
     ASSERT_EQ(RoleOf(label), ATSPI_ROLE_LABEL);
     EXPECT_EQ(TextOf(label), "# moves: 0\r\nHighscore: 0");
 
-    // Half of all shuffles cannot be brought home; a new game is asked for until one can.
     std::optional<ReadingLayout> layout;
     std::vector<int> presses;
-    for (int game = 0; game < 40 && presses.empty(); ++game) {
-        if (game > 0)
-            StartNewGame();
-        layout = LayoutOf(CellNames());
-        ASSERT_TRUE(layout) << "the cells do not name a board";
-        presses = SolvingPresses(BoardOf(*layout)).value_or(std::vector<int>{});
-    }
+    WinnableBoard(layout, presses);
     ASSERT_FALSE(presses.empty()) << "no game of forty could be won";
 
     Focus();
     int moves = 0;
     for (const int press : presses) {
-        // The solver names cells as 3 * column + row; the reader's cells run row by row.
-        const int from = 3 * (press % 3) + press / 3;
-        const int gap =
-            static_cast<int>(std::find(layout->pieces.begin(), layout->pieces.end(), layout->gap) -
-                             layout->pieces.begin());
+        const auto [from, gap] = SlideOf(press, *layout);
         std::swap(layout->pieces[from], layout->pieces[gap]);
         const bool wins = ++moves == static_cast<int>(presses.size());
         const std::array<std::string, 9> expected =
