@@ -167,13 +167,15 @@ TEST_F(WindowTest, TheMovesLabelShowsTwoLinesAboveTheThumbnailBox) {
     EXPECT_LE(label->geometry().right(), platform::WidgetOf(form)->width());
 }
 
-TEST_F(WindowTest, TabMovesTheFocusFromNewGameToQuitToTheThumbnailButton) {
+TEST_F(WindowTest, TabMovesTheFocusFromNewGameToQuitToTheThumbnailButtonThenTheBoard) {
     QApplication::setActiveWindow(platform::WidgetOf(form));
     ASSERT_EQ(QApplication::activeWindow(), platform::WidgetOf(form));
-    // Only the buttons take the focus; the picture box and the label are passed over.
+    // Only the buttons and the board take the focus; the picture box and the label are passed
+    // over.
     const std::vector<QWidget*> order = {
         platform::WidgetOf(form.cmdNewGame), platform::WidgetOf(form.cmdEnd),
-        platform::WidgetOf(form.cmdHint), platform::WidgetOf(form.cmdNewGame)};
+        platform::WidgetOf(form.cmdHint), platform::TableWidgetOf(form),
+        platform::WidgetOf(form.cmdNewGame)};
     EXPECT_EQ(QApplication::focusWidget(), order.front());
     for (std::size_t i = 1; i < order.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

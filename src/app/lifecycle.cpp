@@ -60,6 +60,7 @@ void HideThumbnail(FrmMain& form) {
 
 void StartGame(const std::string& path) {
     Solved = platform::kFalse;
+    LastFilled.reset();
     frmMain->shpBlackTile.SetVisible(true);
     if (!LoadTilePicture(path))
         platform::FatalErrorReport("Error while loading bitmap. Quitting...");
@@ -92,6 +93,7 @@ void ResetGameState() {
     Tiles.clear();
     HomeTiles.clear();
     Solved = platform::kFalse;
+    LastFilled.reset();
     MoveCount = 0;
     PictureDC = 0;
     PictureBitmap = 0;

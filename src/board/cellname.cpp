@@ -15,3 +15,23 @@ std::string GetCellName(const std::int16_t& column, const std::int16_t& row) {
     const TileRec& home = HomeTiles[entry];
     return "Piece " + std::to_string(kCellsPerSide * RowOf(home) + ColumnOf(home) + 1);
 }
+
+std::int16_t GetFocusCell() {
+    if (Tiles.size() != static_cast<std::size_t>(kCellCount))
+        return 0;
+    if (LastFilled)
+        return static_cast<std::int16_t>(kCellsPerSide * LastFilled->row + LastFilled->column);
+    const TileRec& gap = Tiles[FindBlank()];
+    return static_cast<std::int16_t>(kCellsPerSide * RowOf(gap) + ColumnOf(gap));
+}
+
+std::string DescribeBoard(const std::string& movesCaption, const std::string& movesTip) {
+    const std::string moves = movesCaption.substr(0, movesCaption.find('\r'));
+    if (Tiles.size() != static_cast<std::size_t>(kCellCount))
+        return moves;
+    if (Solved != platform::kFalse)
+        return movesTip.empty() ? moves : movesTip;
+    const TileRec& gap = Tiles[FindBlank()];
+    return "Gap at row " + std::to_string(RowOf(gap) + 1) + " column " +
+           std::to_string(ColumnOf(gap) + 1) + ". " + moves;
+}

@@ -8,3 +8,10 @@
 // "Piece N" for the piece shown at the cell, "Gap" for the gap of a game not yet won, and
 // nothing while the board is empty.
 std::string GetCellName(const std::int16_t& column, const std::int16_t& row);
+// Reading order index of the cell a screen reader's focus rests on: the one the last slide
+// filled, else the gap's, else the first.
+std::int16_t GetFocusCell();
+// What a reader hears of the whole board beside a cell: where the gap is and the moves label's
+// first line, "Gap at row 2 column 3. # moves: 4", or once won the label's tip, which holds the
+// winning count.
+std::string DescribeBoard(const std::string& movesCaption, const std::string& movesTip);

@@ -98,11 +98,7 @@ public:
     void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override;
     QAccessible::Role role() const override { return QAccessible::Cell; }
-    QAccessible::State state() const override {
-        QAccessible::State state;
-        state.readOnly = true;
-        return state;
-    }
+    QAccessible::State state() const override;
     void* interface_cast(QAccessible::InterfaceType type) override {
         return type == QAccessible::TableCellInterface
                    ? static_cast<QAccessibleTableCellInterface*>(this)
@@ -166,11 +162,12 @@ private:
     QAccessibleInterface& table_;
 };
 
-// The form's table; its cells live as long as it does, in reading order, row by row.
+// The form's table, behind its focus stop; its cells live as long as it does, in reading order,
+// row by row.
 class TableAccessible : public QAccessibleInterface, public QAccessibleTableInterface {
 public:
-    explicit TableAccessible(FormWidget& form) : form_(form) {
-        const AccessibleTable& table = form.accessibleTable();
+    explicit TableAccessible(BoardWidget& board) : board_(board), form_(board.form()) {
+        const AccessibleTable& table = form_.accessibleTable();
         rows_ = table.rows;
         columns_ = table.columns;
         for (int row = 0; row < rows_; ++row) {
@@ -192,6 +189,17 @@ public:
         const AccessibleTable& table = form_.accessibleTable();
         return table.cellName ? QString::fromStdString(table.cellName(row, column)) : QString();
     }
+    QString CellDescription() const {
+        const AccessibleTable& table = form_.accessibleTable();
+        return table.cellDescription ? QString::fromStdString(table.cellDescription()) : QString();
+    }
+    // The cell the focus rests on while the table has it, in reading order.
+    int FocusCell() const {
+        const AccessibleTable& table = form_.accessibleTable();
+        const int cell = table.focusCell ? table.focusCell() : 0;
+        return cell >= 0 && cell < childCount() ? cell : 0;
+    }
+    bool HasFocus() const { return board_.hasFocus(); }
     // The area of a cell in the form, in pixels.
     QRect CellArea(int row, int column) const {
         const QRect area = Area();
@@ -204,20 +212,33 @@ public:
     }
     FormWidget& form() const { return form_; }
 
-    void TellChanges() {
+    // Whether any name changed.
+    bool TellChanges() {
+        bool changed = false;
         for (std::size_t i = 0; i < cells_.size(); ++i) {
             const QString name = CellName(int(i) / columns_, int(i) % columns_);
             if (name == told_[i])
                 continue;
             told_[i] = name;
+            changed = true;
             QAccessibleEvent event(QAccessible::accessibleInterface(cells_[i]),
                                    QAccessible::NameChanged);
             QAccessible::updateAccessibility(&event);
         }
+        return changed;
+    }
+    void TellFocus() {
+        if (!HasFocus())
+            return;
+        QAccessibleEvent event(child(FocusCell()), QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
     }
 
     bool isValid() const override { return true; }
-    QObject* object() const override { return nullptr; }
+    QObject* object() const override { return &board_; }
+    QAccessibleInterface* focusChild() const override {
+        return HasFocus() ? child(FocusCell()) : nullptr;
+    }
     QWindow* window() const override { return form_.windowHandle(); }
     QAccessibleInterface* childAt(int x, int y) const override {
         for (int i = 0; i < childCount(); ++i) {
@@ -260,6 +281,8 @@ public:
         QAccessible::State state;
         state.readOnly = true;
         state.invisible = !form_.isVisible();
+        state.focusable = true;
+        state.focused = HasFocus();
         return state;
     }
     void* interface_cast(QAccessible::InterfaceType type) override {
@@ -299,6 +322,7 @@ private:
                 ToPixels(table.height)};
     }
 
+    BoardWidget& board_;
     FormWidget& form_;
     int rows_ = 0;
     int columns_ = 0;
@@ -317,7 +341,23 @@ QAccessibleInterface* CellAccessible::parent() const {
 }
 
 QString CellAccessible::text(QAccessible::Text t) const {
-    return t == QAccessible::Name ? table_.CellName(row_, column_) : QString();
+    switch (t) {
+    case QAccessible::Name:
+        return table_.CellName(row_, column_);
+    case QAccessible::Description:
+        return table_.CellDescription();
+    default:
+        return {};
+    }
+}
+
+QAccessible::State CellAccessible::state() const {
+    QAccessible::State state;
+    state.readOnly = true;
+    state.focusable = true;
+    state.focused =
+        table_.HasFocus() && table_.FocusCell() == row_ * table_.columnCount() + column_;
+    return state;
 }
 
 QRect CellAccessible::rect() const {
@@ -332,16 +372,6 @@ QAccessibleInterface* CellAccessible::table() const {
 class FormAccessible : public QAccessibleWidget {
 public:
     explicit FormAccessible(FormWidget* form) : QAccessibleWidget(form, QAccessible::Window) {}
-    ~FormAccessible() override {
-        if (table_)
-            QAccessible::deleteAccessibleInterface(table_);
-    }
-
-    // Null until a reader has asked for the table.
-    TableAccessible* ShownTable() const {
-        return table_ ? static_cast<TableAccessible*>(QAccessible::accessibleInterface(table_))
-                      : nullptr;
-    }
 
     int childCount() const override { return int(Children().size()); }
     QAccessibleInterface* child(int index) const override {
@@ -369,17 +399,12 @@ private:
 
     std::vector<QAccessibleInterface*> Children() const {
         std::vector<QAccessibleInterface*> children;
-        if (Form().accessibleTable().rows > 0) {
-            if (!table_)
-                table_ = QAccessible::registerAccessibleInterface(new TableAccessible(Form()));
-            children.push_back(QAccessible::accessibleInterface(table_));
-        }
+        if (Form().board() && Form().accessibleTable().rows > 0)
+            children.push_back(QAccessible::queryAccessibleInterface(Form().board()));
         for (QWidget* control : Form().accessibleControls())
             children.push_back(QAccessible::queryAccessibleInterface(control));
         return children;
     }
-
-    mutable QAccessible::Id table_ = 0;
 };
 
 // A label: its caption as the game gave it, as name and as text.
@@ -612,6 +637,8 @@ QAccessibleInterface* InterfaceFor(const QString&, QObject* object) {
     }
     if (auto* form = dynamic_cast<FormWidget*>(object))
         return new FormAccessible(form);
+    if (auto* board = dynamic_cast<BoardWidget*>(object))
+        return new TableAccessible(*board);
     if (auto* label = dynamic_cast<LabelWidget*>(object))
         return new LabelAccessible(label);
     if (auto* picture = dynamic_cast<PictureWidget*>(object))
@@ -625,10 +652,30 @@ void InstallAccessibleInterfaces() {
     QAccessible::installFactory(InterfaceFor);
 }
 
+namespace {
+
+TableAccessible* TableOf(FormWidget& form) {
+    if (!QAccessible::isActive() || !form.board())
+        return nullptr;
+    return dynamic_cast<TableAccessible*>(QAccessible::queryAccessibleInterface(form.board()));
+}
+
+} // namespace
+
 void TellTableChanged(FormWidget& form) {
-    auto* shown = dynamic_cast<FormAccessible*>(QAccessible::queryAccessibleInterface(&form));
-    if (TableAccessible* table = shown ? shown->ShownTable() : nullptr)
-        table->TellChanges();
+    TableAccessible* table = TableOf(form);
+    if (!table || !table->TellChanges())
+        return;
+    // A reader's player hears each slide, by key or by mouse, where the focus is.
+    if (table->HasFocus())
+        table->TellFocus();
+    else
+        form.board()->setFocus(Qt::OtherFocusReason);
+}
+
+void TellTableFocus(FormWidget& form) {
+    if (TableAccessible* table = TableOf(form))
+        table->TellFocus();
 }
 
 } // namespace platform

@@ -40,6 +40,10 @@ QWidget* WidgetOf(const Form& form) {
     return &form.widget();
 }
 
+QWidget* TableWidgetOf(const Form& form) {
+    return form.widget().board();
+}
+
 Color SystemColor(int index) {
     switch (index) {
     case kColorWindowFrame:
@@ -280,6 +284,13 @@ void Form::ApplyTabOrder() {
     const std::vector<Control*> order = TabOrder();
     for (std::size_t i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(WidgetOf(*order[i - 1]), WidgetOf(*order[i]));
+    // The table's stop comes after the controls, so that the window still opens on the first.
+    // Qt chains only widgets that take the focus.
+    const auto last = std::find_if(order.rbegin(), order.rend(), [](Control* control) {
+        return WidgetOf(*control)->focusPolicy() & Qt::TabFocus;
+    });
+    if (widget_->board() && last != order.rend())
+        QWidget::setTabOrder(WidgetOf(**last), widget_->board());
     // Qt's chain starts with the control created first; the window opens with the focus on
     // the lowest tab index that can take it instead.
     const auto first = std::find_if(order.begin(), order.end(), [](Control* control) {
@@ -291,6 +302,7 @@ void Form::ApplyTabOrder() {
 
 void Form::SetAccessibleTable(AccessibleTable table) {
     table_ = std::move(table);
+    widget_->makeBoard();
 }
 
 void Form::AccessibleTableChanged() {
