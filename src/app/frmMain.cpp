@@ -52,23 +52,27 @@ FrmMain::FrmMain() {
 
     // The board is drawn on the window, so screen readers are told it as a table of its cells.
     constexpr float kBoardTwips = kBoardPixels * platform::kTwipsPerPixel;
-    SetAccessibleTable(
-        {.name = "Board",
-         .description = "Arrow keys slide the piece beside the gap into it",
-         .rows = kCellsPerSide,
-         .columns = kCellsPerSide,
-         .left = 0,
-         .top = 0,
-         .width = kBoardTwips,
-         .height = kBoardTwips,
-         .cellName =
-             [](int row, int column) {
-                 return GetCellName(static_cast<std::int16_t>(column),
-                                    static_cast<std::int16_t>(row));
-             },
-         .cellDescription =
-             [this] { return DescribeBoard(lblMoves.Caption(), lblMoves.ToolTip()); },
-         .focusCell = [] { return static_cast<int>(GetFocusCell()); }});
+    // Beside a cell's name readers hear where the gap is and the moves, and their focus follows
+    // each slide.
+    auto describeCell = [this](int row, int column) {
+        return DescribeCell(static_cast<std::int16_t>(column), static_cast<std::int16_t>(row),
+                            lblMoves.Caption(), lblMoves.ToolTip());
+    };
+    SetAccessibleTable({.name = "Board",
+                        .description = "Arrow keys slide the piece beside the gap into it",
+                        .rows = kCellsPerSide,
+                        .columns = kCellsPerSide,
+                        .left = 0,
+                        .top = 0,
+                        .width = kBoardTwips,
+                        .height = kBoardTwips,
+                        .cellName =
+                            [](int row, int column) {
+                                return GetCellName(static_cast<std::int16_t>(column),
+                                                   static_cast<std::int16_t>(row));
+                            },
+                        .cellDescription = describeCell,
+                        .focusCell = [] { return static_cast<int>(GetFocusCell()); }});
     picHint.SetAccessibleName("Thumbnail");
 
     Shape3.Move(3480, 0, 135, 3255);

@@ -189,9 +189,10 @@ public:
         const AccessibleTable& table = form_.accessibleTable();
         return table.cellName ? QString::fromStdString(table.cellName(row, column)) : QString();
     }
-    QString CellDescription() const {
+    QString CellDescription(int row, int column) const {
         const AccessibleTable& table = form_.accessibleTable();
-        return table.cellDescription ? QString::fromStdString(table.cellDescription()) : QString();
+        return table.cellDescription ? QString::fromStdString(table.cellDescription(row, column))
+                                     : QString();
     }
     // The cell the focus rests on while the table has it, in reading order.
     int FocusCell() const {
@@ -345,7 +346,7 @@ QString CellAccessible::text(QAccessible::Text t) const {
     case QAccessible::Name:
         return table_.CellName(row_, column_);
     case QAccessible::Description:
-        return table_.CellDescription();
+        return table_.CellDescription(row_, column_);
     default:
         return {};
     }

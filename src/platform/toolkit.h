@@ -168,8 +168,8 @@ struct AccessibleTable {
     int columns = 0;
     float left = 0, top = 0, width = 0, height = 0;
     std::function<std::string(int row, int column)> cellName;
-    // Every cell's description: what a reader hears of the whole table beside the cell.
-    std::function<std::string()> cellDescription;
+    // What a reader hears of the table beside the cell's name.
+    std::function<std::string(int row, int column)> cellDescription;
     // The cell, in reading order, that a reader's focus rests on while the table has the focus.
     std::function<int()> focusCell;
 };
