@@ -46,6 +46,9 @@ test=(
   at-spi2-core # the accessibility bus and registry that the screen-reader test reads the game on
   libatspi2.0-dev # the at-spi client library that test reads the game's accessibility tree with
   pkgconf # pkg-config, with which the build finds that library
+  orca # the screen reader the game is won with by ear, from what it speaks
+  speech-dispatcher # the speech service Orca speaks through
+  openbox # a window manager for Orca's session: it gives the window its focus back after a box
 )
 
 sanitize=(
