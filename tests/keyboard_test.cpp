@@ -340,6 +340,22 @@ TEST_F(KeyboardTest, KeysGoToTheOpenInputBoxAloneAndReachTheWindowAgainAfterIt) 
     EXPECT_EQ(MoveCount, 1);
 }
 
+// With no screen reader to take them first, the keypad's arrows slide as the arrows do, and a
+// press reaches the window's keys whichever control or the board has the focus.
+TEST_F(KeyboardTest, KeypadArrowsSlideAsTheArrowsDoFromEveryFocus) {
+    StartUp();
+    LayBoardWithGapAt({1, 1});
+    for (QWidget* focus : {platform::WidgetOf(form.cmdNewGame), platform::WidgetOf(form.cmdHint),
+                           platform::TableWidgetOf(form)}) {
+        focus->setFocus();
+        Type(Qt::Key_Left, Qt::KeypadModifier);
+        Type(Qt::Key_Right, Qt::KeypadModifier);
+        EXPECT_EQ(QApplication::focusWidget(), focus);
+    }
+    EXPECT_EQ(MoveCount, 6);
+    EXPECT_EQ(GapCell(), (Cell{1, 1}));
+}
+
 TEST_F(KeyboardTest, EachAutoRepeatOfAHeldArrowIsAMove) {
     StartUp();
     LayBoardWithGapAt({0, 1});
