@@ -189,6 +189,10 @@ TEST_F(WonByOrca, AGameIsWonFromWhatOrcaSpeaksAlone) {
     EXPECT_TRUE(Find(app, ATSPI_ROLE_PUSH_BUTTON, "Show thumbnail"));
     app = Object();
 
+    // Orca's where-am-I (the keypad's Enter) tells the count too.
+    Key({"key", "KP_Enter"});
+    ASSERT_TRUE(Hear(R"(Gap at row \d column \d\. # moves: 0\b)")) << Said();
+
     int moves = 0;
     for (const int press : presses) {
         const int from = 3 * (press % 3) + press / 3;
