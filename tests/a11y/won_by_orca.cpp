@@ -33,14 +33,6 @@ protected:
         env.insert("HOME", FilePath("home"));
         env.insert("XDG_CONFIG_HOME", FilePath("home/.config"));
         env.insert("XDG_DATA_HOME", FilePath("home/.local/share"));
-        // Orca writes its debug file in blocks; its customizations, which it runs at start,
-        // make it write each line as it comes, so that what it said is read at once.
-        QDir().mkpath(FilePath("home/.local/share/orca"));
-        QFile customizations(FilePath("home/.local/share/orca/orca-customizations.py"));
-        if (customizations.open(QIODevice::WriteOnly))
-            customizations.write("import orca.debug\n"
-                                 "if orca.debug.debugFile:\n"
-                                 "    orca.debug.debugFile.reconfigure(line_buffering=True)\n");
         game_.setProcessEnvironment(env);
         game_.setProcessChannelMode(QProcess::ForwardedChannels);
         orca_.setProcessEnvironment(env);
@@ -131,14 +123,31 @@ protected:
         return rows == 3 ? LayoutOf(names) : std::nullopt;
     }
 
+    void StartOnTheBoard(const char* settings);
+    void ExpectUntouched();
+
     QProcess game_, orca_, windowManager_;
     bool atspiStarted_ = false;
     std::size_t heard_ = 0;
 };
 
-TEST_F(WonByOrca, AGameIsWonFromWhatOrcaSpeaksAlone) {
+// The game, then Orca with the settings given (Python run as Orca's customizations), and the
+// board reached: it is one Shift+Tab away, and read on arrival.
+void WonByOrca::StartOnTheBoard(const char* settings) {
     const QString orca = QStandardPaths::findExecutable("orca");
     ASSERT_FALSE(orca.isEmpty()) << "no orca: scripts/install-deps.sh test installs it";
+    // Orca writes its debug file in blocks; the customizations make it write each line as it
+    // comes, so that what it said is read at once.
+    QDir().mkpath(FilePath("home/.local/share/orca"));
+    QFile customizations(FilePath("home/.local/share/orca/orca-customizations.py"));
+    ASSERT_TRUE(customizations.open(QIODevice::WriteOnly));
+    customizations.write(std::string("import orca.debug\n"
+                                     "import orca.settings\n"
+                                     "if orca.debug.debugFile:\n"
+                                     "    orca.debug.debugFile.reconfigure(line_buffering=True)\n")
+                             .append(settings)
+                             .c_str());
+    customizations.close();
     // A window manager gives the window back its activation, and so its focus, after a box.
     windowManager_.start("openbox", {"--sm-disable"});
     ASSERT_TRUE(windowManager_.waitForStarted(kWait)) << "no openbox";
@@ -150,11 +159,32 @@ TEST_F(WonByOrca, AGameIsWonFromWhatOrcaSpeaksAlone) {
     Key({"search", "--sync", "--onlyvisible", "--name", "^Plaquor$", "windowfocus", "--sync"});
     ASSERT_TRUE(Hear("^New Game push button"));
 
-    // The board is one Shift+Tab away, and read on arrival.
     Key({"key", "shift+Tab"});
     ASSERT_TRUE(Hear("^Board"));
     ASSERT_TRUE(Hear("^table with 3 rows 3 columns"));
     ASSERT_TRUE(Hear(R"(^Gap at row \d column \d\. # moves: 0)"));
+}
+
+// The referee, over at-spi: the thumbnail is hidden and no move was made.
+void WonByOrca::ExpectUntouched() {
+    atspi_init();
+    atspiStarted_ = true;
+    Object app;
+    for (const Object& listed : ChildrenOf(Object(atspi_get_desktop(0)))) {
+        if (NameOf(listed) == "plaquor")
+            app = listed;
+    }
+    ASSERT_TRUE(app);
+    EXPECT_TRUE(Find(app, ATSPI_ROLE_PUSH_BUTTON, "Show thumbnail"));
+    const std::vector<Object> windows = ChildrenOf(app);
+    ASSERT_FALSE(windows.empty());
+    EXPECT_EQ(TextOf(ChildrenOf(windows.front()).back()), "# moves: 0\r\nHighscore: 0");
+}
+
+TEST_F(WonByOrca, AGameIsWonFromWhatOrcaSpeaksAlone) {
+    StartOnTheBoard("");
+    if (HasFatalFailure())
+        return;
 
     std::optional<ReadingLayout> layout;
     std::vector<int> presses;
@@ -178,16 +208,7 @@ TEST_F(WonByOrca, AGameIsWonFromWhatOrcaSpeaksAlone) {
     ASSERT_TRUE(Hear(R"(^\d\d?:\d\d)")) << Said();
     for (const std::string& said : HearAll(1500))
         EXPECT_EQ(said.find("moves:"), std::string::npos) << said;
-    atspi_init();
-    atspiStarted_ = true;
-    Object app;
-    for (const Object& listed : ChildrenOf(Object(atspi_get_desktop(0)))) {
-        if (NameOf(listed) == "plaquor")
-            app = listed;
-    }
-    ASSERT_TRUE(app);
-    EXPECT_TRUE(Find(app, ATSPI_ROLE_PUSH_BUTTON, "Show thumbnail"));
-    app = Object();
+    ExpectUntouched();
 
     // Orca's where-am-I (the keypad's Enter) tells the count too.
     Key({"key", "KP_Enter"});
@@ -224,6 +245,20 @@ TEST_F(WonByOrca, AGameIsWonFromWhatOrcaSpeaksAlone) {
     ASSERT_TRUE(game_.waitForFinished(kWait));
     EXPECT_EQ(game_.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(game_.exitCode(), 0);
+}
+
+// In Orca's laptop layout CapsLock is Orca's key: CapsLock+T tells the time, and the game
+// neither slides nor shows its thumbnail.
+TEST_F(WonByOrca, InOrcasLaptopLayoutCapsLockKeysAreOrcas) {
+    StartOnTheBoard("orca.settings.keyboardLayout = orca.settings.GENERAL_KEYBOARD_LAYOUT_LAPTOP\n"
+                    "orca.settings.orcaModifierKeys = orca.settings.LAPTOP_MODIFIER_KEYS\n");
+    if (HasFatalFailure())
+        return;
+    Key({"keydown", "Caps_Lock", "key", "t", "keyup", "Caps_Lock"});
+    ASSERT_TRUE(Hear(R"(^\d\d?:\d\d)")) << Said();
+    for (const std::string& said : HearAll(1500))
+        EXPECT_EQ(said.find("moves:"), std::string::npos) << said;
+    ExpectUntouched();
 }
 
 } // namespace
