@@ -69,6 +69,9 @@ test=(
   pkgconf # pkg-config, with which the build finds that library
   qt6ct # the desktop's palette, style and font through qt6ct's platform theme, for the looks test
   qt6-gtk-platformtheme # GTK's theme, Adwaita-dark, through Qt's gtk3 platform theme, for the looks test
+  orca # the screen reader the game is won with by ear, from what it speaks
+  speech-dispatcher # the speech service Orca speaks through
+  openbox # a window manager for Orca's session: it gives the window its focus back after a box
 )
 
 sanitize=(

@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QWindow>
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <optional>
@@ -204,6 +205,74 @@ TEST_F(AccessibilityTest, TheMovesLabelGivesItsCaptionAsText) {
     // The tool tip is the description while none other is set.
     form.lblMoves.SetToolTip("The moves so far");
     EXPECT_EQ(iface->text(QAccessible::Description), "The moves so far");
+}
+
+// A reader's unit of text: what it asks for, and the text and offsets it should get.
+struct TextUnitCase {
+    std::string name;
+    QAccessible::TextBoundaryType type;
+    int step; // -1 before, 0 at, 1 after
+    int offset;
+    QString text;
+    int start, end;
+};
+
+TEST_F(AccessibilityTest, TheMovesLabelGivesEveryUnitOfItsTextAtEveryOffset) {
+    StartUp();
+    QAccessibleTextInterface* text = Of(platform::WidgetOf(form.lblMoves))->textInterface();
+    const QString caption = "# moves: 0\r\nHighscore: 0";
+    ASSERT_EQ(text->text(0, text->characterCount()), caption);
+    auto unit = [&](QAccessible::TextBoundaryType type, int step, int offset, int* start,
+                    int* end) {
+        return step < 0   ? text->textBeforeOffset(offset, type, start, end)
+               : step > 0 ? text->textAfterOffset(offset, type, start, end)
+                          : text->textAtOffset(offset, type, start, end);
+    };
+    const std::vector<TextUnitCase> cases = {
+        {"CharAt", QAccessible::CharBoundary, 0, 9, "0", 9, 10},
+        {"CharAfter", QAccessible::CharBoundary, 1, 9, "\r", 10, 11},
+        {"WordAt", QAccessible::WordBoundary, 0, 4, "moves", 2, 7},
+        {"WordAtItsStart", QAccessible::WordBoundary, 0, 12, "Highscore", 12, 21},
+        {"LineAtStart", QAccessible::LineBoundary, 0, 0, "# moves: 0\r\n", 0, 12},
+        {"LineAfter", QAccessible::LineBoundary, 1, 3, "Highscore: 0", 12, 24},
+        {"LineBefore", QAccessible::LineBoundary, -1, 15, "# moves: 0\r\n", 0, 12},
+        {"LineBeforeTheEnd", QAccessible::LineBoundary, -1, 24, "Highscore: 0", 12, 24},
+        {"SentenceAt", QAccessible::SentenceBoundary, 0, 20, "Highscore: 0", 12, 24},
+        {"AtTheEnd", QAccessible::WordBoundary, 0, 24, "", 24, 24},
+        {"AfterTheLastLine", QAccessible::LineBoundary, 1, 20, "", 24, 24},
+        {"BeforeTheFirstLine", QAccessible::LineBoundary, -1, 5, "", 0, 0},
+        {"PastTheEnd", QAccessible::WordBoundary, 0, 25, "", -1, -1},
+        {"BeforeTheStart", QAccessible::CharBoundary, 1, -1, "", -1, -1},
+        {"FarPastTheEnd", QAccessible::SentenceBoundary, -1, INT_MAX, "", -1, -1},
+    };
+    for (const TextUnitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        int start = -7, end = -7;
+        EXPECT_EQ(unit(c.type, c.step, c.offset, &start, &end), c.text);
+        EXPECT_EQ(start, c.start);
+        EXPECT_EQ(end, c.end);
+    }
+    // At every offset each unit holds the offset, and the units after one another make the
+    // whole caption.
+    for (const QAccessible::TextBoundaryType type :
+         {QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::SentenceBoundary,
+          QAccessible::LineBoundary}) {
+        SCOPED_TRACE(int(type));
+        for (int offset = 0; offset < caption.size(); ++offset) {
+            int start = -1, end = -1;
+            const QString at = unit(type, 0, offset, &start, &end);
+            EXPECT_TRUE(start <= offset && offset < end) << offset;
+            EXPECT_EQ(at, caption.mid(start, end - start)) << offset;
+        }
+        int start = -1, end = -1;
+        QString walked = unit(type, 0, 0, &start, &end);
+        for (int units = 0; end < caption.size() && units <= caption.size(); ++units)
+            walked += unit(type, 1, start, &start, &end);
+        EXPECT_EQ(walked, caption);
+    }
+    EXPECT_EQ(text->text(INT_MIN, INT_MAX), "");
+    EXPECT_EQ(text->text(-1, 3), "");
+    EXPECT_TRUE(text->characterRect(INT_MAX).isNull());
 }
 
 TEST_F(AccessibilityTest, AWinNamesAllNinePiecesAndTheCongratulationIsReadable) {

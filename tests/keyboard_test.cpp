@@ -252,7 +252,7 @@ TEST_F(KeyboardTest, ArrowsAfterAWinChangeNothingWhileTheOtherKeysStillWork) {
 struct FocusCase {
     const char* name;
     platform::CommandButton FrmMain::*button;
-    platform::CommandButton FrmMain::*next; // where Tab takes the focus
+    platform::CommandButton FrmMain::*next; // where Tab takes the focus; null for the board
     bool asks;                              // a press opens the input box
 };
 
@@ -276,7 +276,8 @@ TEST_P(FocusTest, ArrowsSlideAndLeaveTheFocusWhileTabAndSpaceStillServeTheButton
     EXPECT_EQ(GapCell(), (Cell{1, 1}));
 
     Type(Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), platform::WidgetOf(form.*c.next));
+    EXPECT_EQ(QApplication::focusWidget(),
+              c.next ? platform::WidgetOf(form.*c.next) : platform::TableWidgetOf(form));
     Type(Qt::Key_Tab, Qt::ShiftModifier);
     ASSERT_EQ(QApplication::focusWidget(), button);
 
@@ -304,7 +305,7 @@ INSTANTIATE_TEST_SUITE_P(Keyboard, FocusTest,
                                                      .asks = false},
                                            FocusCase{.name = "Thumbnail",
                                                      .button = &FrmMain::cmdHint,
-                                                     .next = &FrmMain::cmdNewGame,
+                                                     .next = nullptr,
                                                      .asks = false}),
                          [](const auto& info) { return info.param.name; });
 
@@ -337,6 +338,22 @@ TEST_F(KeyboardTest, KeysGoToTheOpenInputBoxAloneAndReachTheWindowAgainAfterIt) 
     ReactivateAfterDialog();
     Type(Qt::Key_Left);
     EXPECT_EQ(MoveCount, 1);
+}
+
+// With no screen reader to take them first, the keypad's arrows slide as the arrows do, and a
+// press reaches the window's keys whichever control or the board has the focus.
+TEST_F(KeyboardTest, KeypadArrowsSlideAsTheArrowsDoFromEveryFocus) {
+    StartUp();
+    LayBoardWithGapAt({1, 1});
+    for (QWidget* focus : {platform::WidgetOf(form.cmdNewGame), platform::WidgetOf(form.cmdHint),
+                           platform::TableWidgetOf(form)}) {
+        focus->setFocus();
+        Type(Qt::Key_Left, Qt::KeypadModifier);
+        Type(Qt::Key_Right, Qt::KeypadModifier);
+        EXPECT_EQ(QApplication::focusWidget(), focus);
+    }
+    EXPECT_EQ(MoveCount, 6);
+    EXPECT_EQ(GapCell(), (Cell{1, 1}));
 }
 
 TEST_F(KeyboardTest, EachAutoRepeatOfAHeldArrowIsAMove) {

@@ -167,18 +167,46 @@ TEST_F(WindowTest, TheMovesLabelShowsTwoLinesAboveTheThumbnailBox) {
     EXPECT_LE(label->geometry().right(), platform::WidgetOf(form)->width());
 }
 
-TEST_F(WindowTest, TabMovesTheFocusFromNewGameToQuitToTheThumbnailButton) {
+TEST_F(WindowTest, TabMovesTheFocusFromNewGameToQuitToTheThumbnailButtonThenTheBoard) {
     QApplication::setActiveWindow(platform::WidgetOf(form));
     ASSERT_EQ(QApplication::activeWindow(), platform::WidgetOf(form));
-    // Only the buttons take the focus; the picture box and the label are passed over.
+    // Only the buttons and the board take the focus; the picture box and the label are passed
+    // over.
     const std::vector<QWidget*> order = {
         platform::WidgetOf(form.cmdNewGame), platform::WidgetOf(form.cmdEnd),
-        platform::WidgetOf(form.cmdHint), platform::WidgetOf(form.cmdNewGame)};
+        platform::WidgetOf(form.cmdHint), platform::TableWidgetOf(form),
+        platform::WidgetOf(form.cmdNewGame)};
     EXPECT_EQ(QApplication::focusWidget(), order.front());
     for (std::size_t i = 1; i < order.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), order[i]) << "after " << i << " tabs";
     }
+}
+
+// The board's focus is shown in the outline to its right and below it, and nowhere else: the
+// picture's 240 x 240 pixels look the same with the focus or without it.
+TEST_F(WindowTest, TheBoardsFocusShowsInTheOutlineBesideThePictureAlone) {
+    QWidget* window = platform::WidgetOf(form);
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const QImage without = window->grab().toImage();
+    platform::TableWidgetOf(form)->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(platform::TableWidgetOf(form)->hasFocus());
+    const QImage with = window->grab().toImage();
+    ASSERT_EQ(with.size(), without.size());
+    int outline = 0, elsewhere = 0;
+    for (int y = 0; y < with.height(); ++y) {
+        for (int x = 0; x < with.width(); ++x) {
+            if (with.pixel(x, y) == without.pixel(x, y))
+                continue;
+            const bool inOutline =
+                (x >= 240 && x < 249 && y < 249) || (y >= 240 && y < 249 && x < 249);
+            ++(inOutline ? outline : elsewhere);
+        }
+    }
+    // Bars of a few pixels along both sides.
+    EXPECT_GT(outline, 2 * 240);
+    EXPECT_EQ(elsewhere, 0);
 }
 
 } // namespace

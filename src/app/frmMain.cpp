@@ -62,6 +62,12 @@ FrmMain::FrmMain() {
         "Arrow keys slide the piece beside the gap into it; " +
         platform::KeyText(platform::Key::kCtrlR) + " plays this board again, " +
         platform::KeyText(platform::Key::kCtrlShiftN) + " deals again with this picture";
+    // Beside a cell's name readers hear where the gap is and the moves, and their focus follows
+    // each slide.
+    auto describeCell = [this](int row, int column) {
+        return DescribeCell(static_cast<std::int16_t>(column), static_cast<std::int16_t>(row),
+                            lblMoves.Caption(), lblMoves.ToolTip());
+    };
     SetAccessibleTable({.name = "Board",
                         .description = boardHelp,
                         .rows = kCellsPerSide,
@@ -70,10 +76,13 @@ FrmMain::FrmMain() {
                         .top = 0,
                         .width = kBoardTwips,
                         .height = kBoardTwips,
-                        .cellName = [](int row, int column) {
-                            return GetCellName(static_cast<std::int16_t>(column),
-                                               static_cast<std::int16_t>(row));
-                        }});
+                        .cellName =
+                            [](int row, int column) {
+                                return GetCellName(static_cast<std::int16_t>(column),
+                                                   static_cast<std::int16_t>(row));
+                            },
+                        .cellDescription = describeCell,
+                        .focusCell = [] { return static_cast<int>(GetFocusCell()); }});
     picHint.SetAccessibleName("Thumbnail");
 
     Shape3.Move(3480, 0, 135, 3255);

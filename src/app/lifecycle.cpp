@@ -47,6 +47,7 @@ void HideThumbnail(FrmMain& form) {
 
 // A new shuffle of the loaded picture, drawn, with no slide made yet.
 void DealBoard() {
+    LastFilled.reset();
     InitBoard();
     frmMain->Cls();
     DrawBoard();
@@ -126,6 +127,7 @@ void ResetGameState() {
     Tiles.clear();
     HomeTiles.clear();
     Solved = platform::kFalse;
+    LastFilled.reset();
     MoveCount = 0;
     PictureDC = 0;
     PictureBitmap = 0;
@@ -192,6 +194,7 @@ void FrmMain::cmdNewGame_Click() {
 // event; nothing is asked, no picture file is read, and the best is only read for the label.
 void FrmMain::PlayBoardAgain() {
     RestoreDealtBoard();
+    LastFilled.reset();
     Solved = platform::kFalse;
     shpBlackTile.SetVisible(true);
     Cls();

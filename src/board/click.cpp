@@ -58,6 +58,8 @@ platform::Flag IsBlank(const std::int16_t& i) {
     return i == FindBlank() ? platform::kTrue : platform::kFalse;
 }
 
+std::optional<BoardCell> LastFilled;
+
 platform::Flag SlideTile(const std::int16_t& column, const std::int16_t& row) {
     if (Solved != platform::kFalse)
         return platform::kFalse;
@@ -68,6 +70,8 @@ platform::Flag SlideTile(const std::int16_t& column, const std::int16_t& row) {
         GetArrayIndex(static_cast<std::int16_t>(kCellsPerSide * column + row));
     if (HasGapBeside(Tiles[piece]) == platform::kFalse)
         return platform::kFalse;
+    const TileRec& gap = Tiles[FindBlank()];
+    LastFilled = BoardCell{ColumnOf(gap), RowOf(gap)};
     MoveTile(piece);
     return platform::kTrue;
 }

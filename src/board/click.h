@@ -5,6 +5,7 @@
 #include "platform/toolkit.h"
 
 #include <cstdint>
+#include <optional>
 
 // Index of the entry shown at the cell that holds the pixel point, or -1 off the board. A point
 // on an edge shared by two cells belongs to the left or upper one.
@@ -20,6 +21,10 @@ struct BoardCell {
     std::int16_t column;
     std::int16_t row;
 };
+
+// The cell that the last slide moved a piece into, where a screen reader's focus follows it;
+// none before the first slide of a game.
+extern std::optional<BoardCell> LastFilled;
 
 // The cell beside the gap whose piece moves that way into it: for kLeft the cell right of the
 // gap. It lies off the board when the gap is at that edge.

@@ -4,6 +4,7 @@
 #include "platform/toolkit.h"
 #include "platform/widgets.h"
 
+#include <QApplication>
 #include <QPalette>
 #include <algorithm>
 #include <cmath>
@@ -62,6 +63,10 @@ QWidget* WidgetOf(const Control& control) {
 
 QWidget* WidgetOf(const Form& form) {
     return &form.widget();
+}
+
+QWidget* TableWidgetOf(const Form& form) {
+    return form.widget().board();
 }
 
 Color SystemColor(int index) {
@@ -164,8 +169,13 @@ void CommandButton::SetCaption(const std::string& caption) {
 }
 
 void CommandButton::OnClick(std::function<void()> handler) {
+    // While a dialog is open the form takes no clicks; a screen reader's press of a button
+    // comes as a click all the same, and is dropped as the mouse's would be.
     QObject::connect(WidgetAs<QPushButton>(*this), &QPushButton::clicked,
-                     [handler = std::move(handler)] { Dispatch(handler); });
+                     [handler = std::move(handler)] {
+                         if (!QApplication::activeModalWidget())
+                             Dispatch(handler);
+                     });
 }
 
 // Label
@@ -313,6 +323,13 @@ void Form::ApplyTabOrder() {
     const std::vector<Control*> order = TabOrder();
     for (std::size_t i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(WidgetOf(*order[i - 1]), WidgetOf(*order[i]));
+    // The table's stop comes after the controls, so that the window still opens on the first.
+    // Qt chains only widgets that take the focus.
+    const auto last = std::find_if(order.rbegin(), order.rend(), [](Control* control) {
+        return WidgetOf(*control)->focusPolicy() & Qt::TabFocus;
+    });
+    if (widget_->board() && last != order.rend())
+        QWidget::setTabOrder(WidgetOf(**last), widget_->board());
     // Qt's chain starts with the control created first; the window opens with the focus on
     // the lowest tab index that can take it instead.
     const auto first = std::find_if(order.begin(), order.end(), [](Control* control) {
@@ -324,6 +341,7 @@ void Form::ApplyTabOrder() {
 
 void Form::SetAccessibleTable(AccessibleTable table) {
     table_ = std::move(table);
+    widget_->makeBoard();
 }
 
 void Form::AccessibleTableChanged() {

@@ -1,11 +1,12 @@
-// The keys a form reacts to: window-wide shortcuts, so that no control with the focus takes
-// them and an open dialog, being a window of its own, keeps them from the form.
+// The keys a form reacts to: whichever of its controls has the focus, the form takes them before
+// the control does, as presses of keys rather than shortcuts, so that a screen reader's key
+// listeners see them first (Qt's bridge passes key presses to them, never shortcuts). An open
+// dialog, being a window of its own, keeps them from the form.
 #include "platform/toolkit.h"
 #include "platform/widgets.h"
 
 #include <QKeySequence>
 #include <QList>
-#include <QShortcut>
 
 namespace platform {
 
@@ -51,12 +52,7 @@ std::string KeyText(Key key) {
 }
 
 void Form::OnKey(Key key, bool repeats, std::function<void()> handler) {
-    // Owned by the window's widget; its context is the window, Qt's default.
-    auto* shortcut = new QShortcut(widget_.get());
-    shortcut->setKeys(SequencesOf(key));
-    shortcut->setAutoRepeat(repeats);
-    QObject::connect(shortcut, &QShortcut::activated,
-                     [handler = std::move(handler)] { Dispatch(handler); });
+    widget_->addKey(SequencesOf(key), repeats, std::move(handler));
 }
 
 } // namespace platform

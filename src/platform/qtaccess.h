@@ -14,6 +14,8 @@ namespace platform {
 
 QWidget* WidgetOf(const Control& control);
 QWidget* WidgetOf(const Form& form);
+// The focus stop of the form's table, null before the table is set.
+QWidget* TableWidgetOf(const Form& form);
 
 // A text of the game as Qt shows it: CR LF becomes a new line.
 QString ToQt(const std::string& text);

@@ -177,6 +177,10 @@ struct AccessibleTable {
     int columns = 0;
     float left = 0, top = 0, width = 0, height = 0;
     std::function<std::string(int row, int column)> cellName;
+    // What a reader hears of the table beside the cell's name.
+    std::function<std::string(int row, int column)> cellDescription;
+    // The cell, in reading order, that a reader's focus rests on while the table has the focus.
+    std::function<int()> focusCell;
 };
 
 // A window with a fixed single border, no minimise or maximise button, and a retained image

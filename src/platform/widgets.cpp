@@ -1,5 +1,6 @@
 #include "platform/widgets.h"
 
+#include "platform/accessibility.h"
 #include "platform/qtaccess.h"
 #include "platform/surface.h"
 
@@ -26,6 +27,10 @@ namespace {
 
 // Picture boxes have a sunken border of this many pixels.
 constexpr int kPictureBorder = 2;
+// The table's focus shows as a bar this wide in the outline of this many pixels that runs
+// beside the table's right and bottom edges, where no picture is drawn.
+constexpr int kTableOutline = 9;
+constexpr int kFocusBar = 3;
 constexpr qreal kUnboundedWidth = 1e6;
 
 std::int16_t ButtonOf(Qt::MouseButton button) {
@@ -211,6 +216,12 @@ void ButtonWidget::paintEvent(QPaintEvent* event) {
     painter.drawControl(QStyle::CE_PushButton, option);
 }
 
+void ButtonWidget::keyPressEvent(QKeyEvent* event) {
+    auto* form = dynamic_cast<FormWidget*>(window());
+    if (!form || !form->takeKey(event))
+        QPushButton::keyPressEvent(event);
+}
+
 void ButtonWidget::mousePressEvent(QMouseEvent* event) {
     QPushButton::mousePressEvent(event);
     event->accept();
@@ -251,11 +262,76 @@ void ShapeWidget::paintEvent(QPaintEvent*) {
     FillInBands(painter, QRect(r.right(), r.top(), 1, r.height()), Qt::black);
 }
 
+BoardWidget::BoardWidget(FormWidget& form) : QWidget(&form) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The board beneath shows through: no style sheet or style may fill it.
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::TabFocus);
+}
+
+FormWidget& BoardWidget::form() const {
+    return *static_cast<FormWidget*>(parentWidget());
+}
+
+void BoardWidget::paintEvent(QPaintEvent*) {
+    if (!hasFocus())
+        return;
+    QPainter painter(this);
+    const QColor bar = palette().color(QPalette::Highlight);
+    const int width = this->width() - kTableOutline;
+    const int height = this->height() - kTableOutline;
+    const int inset = (kTableOutline - kFocusBar) / 2;
+    painter.fillRect(0, height + inset, width + inset + kFocusBar, kFocusBar, bar);
+    painter.fillRect(width + inset, 0, kFocusBar, height + inset, bar);
+}
+
+void BoardWidget::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+    // After Qt has told readers of the table's own focus: then of the cell within it.
+    QTimer::singleShot(0, this, [this] { TellTableFocus(form()); });
+}
+
+void BoardWidget::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
+}
+
 FormWidget::FormWidget(Form& form)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       form_(form) {
     setAcceptDrops(true);
+}
+
+void FormWidget::addKey(QList<QKeySequence> keys, bool repeats, std::function<void()> handler) {
+    keys_.push_back({std::move(keys), repeats, std::move(handler)});
+}
+
+bool FormWidget::takeKey(QKeyEvent* event) {
+    // A key of the keypad is the key it names, as shortcuts take it.
+    const QKeyCombination pressed(event->modifiers() & ~Qt::KeypadModifier,
+                                  static_cast<Qt::Key>(event->key()));
+    for (const KeyBinding& binding : keys_) {
+        if (std::none_of(binding.keys.begin(), binding.keys.end(), [&](const QKeySequence& keys) {
+                return keys.count() == 1 && keys[0] == pressed;
+            }))
+            continue;
+        event->accept();
+        if (binding.repeats || !event->isAutoRepeat())
+            Dispatch(binding.handler);
+        return true;
+    }
+    return false;
+}
+
+void FormWidget::makeBoard() {
+    const AccessibleTable& table = form_.table_;
+    board_ = new BoardWidget(*this);
+    board_->setGeometry(ToPixels(table.left), ToPixels(table.top),
+                        ToPixels(table.width) + kTableOutline,
+                        ToPixels(table.height) + kTableOutline);
+    board_->raise();
 }
 
 const AccessibleTable& FormWidget::accessibleTable() const {
@@ -289,6 +365,11 @@ void FormWidget::changeEvent(QEvent* event) {
     // its colours change.
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
         form_.FollowPalette();
+}
+
+void FormWidget::keyPressEvent(QKeyEvent* event) {
+    if (!takeKey(event))
+        QWidget::keyPressEvent(event);
 }
 
 void FormWidget::mousePressEvent(QMouseEvent* event) {

@@ -4,7 +4,10 @@
 #include "platform/toolkit.h"
 
 #include <QFrame>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
+#include <QList>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTextLayout>
@@ -76,10 +79,12 @@ private:
 };
 
 // A button reacts to the left button only, but keeps the presses of the others too. Its
-// caption is drawn in the largest size of its font that fits inside the button.
+// caption is drawn in the largest size of its font that fits inside the button. The form's
+// keys are the form's whichever button has the focus.
 class ButtonWidget : public QPushButton {
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 };
@@ -103,10 +108,34 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
+class FormWidget;
+
+// The form's table as one stop of the tab order: it takes the focus from Tab, shows it in the
+// outline beside the table, lets presses through to the form, and leaves its keys to the form.
+class BoardWidget : public QWidget {
+public:
+    explicit BoardWidget(FormWidget& form);
+    FormWidget& form() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+};
+
 class FormWidget : public QWidget {
 public:
     explicit FormWidget(Form& form);
 
+    // Runs handler on a press of one of the keys, and on its repeats when repeats is set.
+    void addKey(QList<QKeySequence> keys, bool repeats, std::function<void()> handler);
+    // Whether the press is one of the form's keys, which it then has acted on. Keys arrive as
+    // presses of the focused control, after a screen reader's key listeners have passed them.
+    bool takeKey(QKeyEvent* event);
+
+    // Made once the table is set, over its area.
+    void makeBoard();
+    BoardWidget* board() const { return board_; }
     const AccessibleTable& accessibleTable() const;
     // The controls that screen readers list: in tab order, shapes and hidden controls left out.
     std::vector<QWidget*> accessibleControls() const;
@@ -114,6 +143,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     // The second press of a double click arrives as a double-click event; it is a press too.
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -124,7 +154,15 @@ protected:
 private:
     void Press(QMouseEvent* event);
 
+    struct KeyBinding {
+        QList<QKeySequence> keys;
+        bool repeats;
+        std::function<void()> handler;
+    };
+
     Form& form_;
+    std::vector<KeyBinding> keys_;
+    BoardWidget* board_ = nullptr;
 };
 
 } // namespace platform

@@ -13,6 +13,7 @@
 #include "support/testkit.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusReply>
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <utility>
@@ -148,6 +150,48 @@ TEST_F(EventsTest, TheWinningSlideTellsTheGapsCellItNowShowsItsPiece) {
     Slide(SlideDirection::kLeft);
     ASSERT_TRUE(Solved);
     EXPECT_EQ(log.RenamedCells(), (std::vector<std::pair<int, int>>{{2, 1}, {2, 2}}));
+}
+
+// Slides by key and by mouse alike take the board's focus, and the reader's focus goes to the
+// cell the slide filled, whose description names the piece, where the gap is now and the moves.
+TEST_F(EventsTest, EachSlideTakesTheReadersFocusToTheCellItFilled) {
+    StartUp({{2, 1, 3, 4, 9, 6, 7, 8, 5}, 9});
+    QWidget* window = platform::WidgetOf(form);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QAccessibleInterface* board = QAccessible::queryAccessibleInterface(window)->child(0);
+    struct Step {
+        const char* name;
+        std::function<void()> slide;
+        std::pair<int, int> filled; // (row, column)
+        const char* description;
+    };
+    const std::vector<Step> steps = {
+        {"ArrowKey",
+         [&] { Slide(SlideDirection::kLeft); },
+         {1, 1},
+         "Piece 6 moved. Gap at row 2 column 3. # moves: 1"},
+        // A press on the top right cell slides its piece down into the gap.
+        {"Press",
+         [&] { platform::Dispatch([&] { form.Form_MouseDown(1, 0, 200 * 15.0f, 40 * 15.0f); }); },
+         {1, 2},
+         "Piece 3 moved. Gap at row 1 column 3. # moves: 2"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        EventLog log;
+        step.slide();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !log.Of(QAccessible::Focus, nullptr).empty(); }))
+            << "no focus on a cell";
+        const Seen focus = log.Of(QAccessible::Focus, nullptr).back();
+        EXPECT_EQ(std::make_pair(focus.row, focus.column), step.filled);
+        EXPECT_EQ(QApplication::focusWidget(), platform::TableWidgetOf(form));
+        QAccessibleInterface* cell =
+            board->tableInterface()->cellAt(step.filled.first, step.filled.second);
+        EXPECT_TRUE(cell->state().focused);
+        EXPECT_EQ(cell->text(QAccessible::Description).toStdString(), step.description);
+        EXPECT_EQ(board->focusChild(), cell);
+    }
 }
 
 TEST_F(EventsTest, TheNewGameBoxTellsEachNewMessageOnItsLineAndField) {
