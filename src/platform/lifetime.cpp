@@ -11,11 +11,13 @@
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <QProxyStyle>
 #include <QResource>
 #include <QStyleFactory>
 #include <QTimer>
 #include <cstring>
 #include <exception>
+#include <map>
 #include <utility>
 
 namespace platform {
@@ -37,6 +39,29 @@ void Finish(int status) {
         startupForm->widget().hide();
     QCoreApplication::exit(status);
 }
+
+// Fusion, with each standard icon made once. Qt keeps an icon's drawn pixmaps in its pixmap
+// cache under that icon's own key, so the fresh icons that every new box and file dialog would
+// otherwise be given leave pixmaps there that are never asked for again.
+class OneIconEachStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option,
+                       const QWidget* widget) const override {
+        // One asked for with an option may follow that option's state: made afresh, as Qt does.
+        if (option)
+            return QProxyStyle::standardIcon(icon, option, widget);
+        // The direction is the only thing besides the icon's kind that Qt makes it from.
+        QIcon& made = icons_[{icon, QGuiApplication::layoutDirection()}];
+        if (made.isNull())
+            made = QProxyStyle::standardIcon(icon, nullptr, widget);
+        return made;
+    }
+
+private:
+    mutable std::map<std::pair<StandardPixmap, Qt::LayoutDirection>, QIcon> icons_;
+};
 
 } // namespace
 
@@ -88,7 +113,7 @@ Application::Application(int& argc, char** argv) : impl_(std::make_unique<Impl>(
         icon.addPixmap(QPixmap::fromImage(std::move(image)));
     }
     QApplication::setWindowIcon(icon);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(new OneIconEachStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
     QFont font(QString::fromLatin1(kFontFamily));
     font.setPixelSize(kFontPixelSize);
     QApplication::setFont(font);
