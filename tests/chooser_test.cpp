@@ -120,7 +120,11 @@ void AnswerFileDialog(const QString& path, FileDialogSeen* seen = nullptr) {
             dialog->reject();
             return;
         }
-        dialog->selectFile(path);
+        // Typed into its name field: selectFile() leaves that field as it is while it has the
+        // focus.
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr) << "the file dialog has no name field";
+        name->setText(path);
         // As its Open button does; QFileDialog keeps its own accept() protected.
         static_cast<QDialog*>(dialog)->accept();
     });

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <exception>
 #include <map>
+#include <mutex>
 #include <utility>
 
 namespace platform {
@@ -47,20 +48,29 @@ class OneIconEachStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
 
+    // Also called on the file dialogs' own threads, which look up the icons of the files.
     QIcon standardIcon(StandardPixmap icon, const QStyleOption* option,
                        const QWidget* widget) const override {
         // One asked for with an option may follow that option's state: made afresh, as Qt does.
         if (option)
             return QProxyStyle::standardIcon(icon, option, widget);
         // The direction is the only thing besides the icon's kind that Qt makes it from.
-        QIcon& made = icons_[{icon, QGuiApplication::layoutDirection()}];
-        if (made.isNull())
-            made = QProxyStyle::standardIcon(icon, nullptr, widget);
-        return made;
+        const Key key{icon, QGuiApplication::layoutDirection()};
+        {
+            const std::lock_guard lock(mutex_);
+            if (const auto made = icons_.find(key); made != icons_.end())
+                return made->second;
+        }
+        // Made outside the lock, since making one may ask for another.
+        QIcon made = QProxyStyle::standardIcon(icon, nullptr, widget);
+        const std::lock_guard lock(mutex_);
+        return icons_.try_emplace(key, std::move(made)).first->second;
     }
 
 private:
-    mutable std::map<std::pair<StandardPixmap, Qt::LayoutDirection>, QIcon> icons_;
+    using Key = std::pair<StandardPixmap, Qt::LayoutDirection>;
+    mutable std::mutex mutex_;
+    mutable std::map<Key, QIcon> icons_;
 };
 
 } // namespace
