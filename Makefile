@@ -45,6 +45,7 @@ bench:
 	xvfb-run --auto-servernum --server-args='-screen 0 1024x768x24' ./startup_bench xcb || status=1; \
 	QT_QPA_PLATFORM=offscreen ./dialog_bench || status=1; \
 	$(CURDIR)/bench/with_openbox.sh ./dialog_bench || status=1; \
+	./child_bench || status=1; \
 	exit $$status
 
 # The whole suite again under AddressSanitizer, LeakSanitizer and UBSan.

@@ -65,6 +65,7 @@ bench=(
   util-linux # mcookie, which xvfb-run makes that cookie with
   openbox # the window manager over Xvfb of the box and file dialog memory figures
   x11-utils # xprop: whether that window manager has taken the screen
+  libjpeg-turbo-progs # djpeg, the decoder that the picture child is measured against
 )
 
 packages=("${run[@]}")

@@ -20,6 +20,7 @@
 #include <new>
 #include <optional>
 #include <poll.h>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -64,6 +65,28 @@ QImage BoardSquareOf(const QImage& picture) {
     return board;
 }
 
+// The format that the file's first bytes announce; empty for any other.
+QByteArray FormatOf(QIODevice& file) {
+    using namespace std::string_view_literals;
+    static constexpr struct {
+        std::string_view magic;
+        qsizetype at;
+        const char* format;
+    } kMagics[] = {
+        {"\xFF\xD8\xFF"sv, 0, "jpeg"}, {"\x89PNG\r\n\x1A\n"sv, 0, "png"},
+        {"GIF8"sv, 0, "gif"},          {"BM"sv, 0, "bmp"},
+        {"WEBP"sv, 8, "webp"},         {"II*\0"sv, 0, "tiff"},
+        {"MM\0*"sv, 0, "tiff"},
+    };
+    const QByteArray head = file.peek(16);
+    for (const auto& magic : kMagics) {
+        if (head.mid(magic.at, qsizetype(magic.magic.size())) ==
+            QByteArray::fromRawData(magic.magic.data(), qsizetype(magic.magic.size())))
+            return magic.format;
+    }
+    return {};
+}
+
 int MakeFromInput(bool refuseBmp) {
     // Each of Qt's scaling threads would otherwise reserve an arena of its own in the bounded
     // address space.
@@ -73,7 +96,9 @@ int MakeFromInput(bool refuseBmp) {
     QFile file;
     if (!file.open(kPictureInput, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         return kExitNotAPicture;
-    QImageReader reader(&file);
+    QImageReader reader(&file, FormatOf(file));
+    // A known format is read by its own plugin alone; any other is found by asking every one.
+    reader.setAutoDetectImageFormat(reader.format().isEmpty());
     reader.setAutoTransform(true);
     // Qt decodes a damaged BMP that the game's loader refuses, leaving missing pixels undefined.
     if (refuseBmp && reader.format() == "bmp")
