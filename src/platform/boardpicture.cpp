@@ -7,7 +7,6 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QPainter>
 #include <QStringList>
 #include <algorithm>
@@ -177,8 +176,38 @@ void Place(int fd, int as) {
 
 } // namespace
 
+// Written here, since Qt's writer first loads every image plugin to ask whether one of them
+// writes BMP in its place.
 bool WriteBmp(const QImage& image, QIODevice& device) {
-    return QImageWriter(&device, "bmp").write(image);
+    constexpr int kHeaderBytes = 14 + 40;
+    const QImage pixels = image.convertToFormat(QImage::Format_RGB32);
+    const int rowBytes = (pixels.width() * 3 + 3) & ~3;
+    QByteArray bmp(kHeaderBytes + qsizetype(rowBytes) * pixels.height(), '\0');
+    const auto put = [&bmp](int at, std::uint32_t value, int bytes) {
+        for (int n = 0; n < bytes; ++n)
+            bmp[at + n] = char(value >> (8 * n));
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put(2, std::uint32_t(bmp.size()), 4);
+    put(10, kHeaderBytes, 4);
+    // The information header: rows from the bottom, 24 bits a pixel, no compression.
+    put(14, 40, 4);
+    put(18, std::uint32_t(pixels.width()), 4);
+    put(22, std::uint32_t(pixels.height()), 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    put(34, std::uint32_t(bmp.size() - kHeaderBytes), 4);
+    for (int y = 0; y < pixels.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+        char* row = bmp.data() + kHeaderBytes + qsizetype(rowBytes) * (pixels.height() - 1 - y);
+        for (int x = 0; x < pixels.width(); ++x) {
+            row[3 * x] = char(qBlue(line[x]));
+            row[3 * x + 1] = char(qGreen(line[x]));
+            row[3 * x + 2] = char(qRed(line[x]));
+        }
+    }
+    return device.write(bmp) == bmp.size();
 }
 
 BoardPicture MakeBoardPicture(const std::string& path, bool refuseBmp) {
