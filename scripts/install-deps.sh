@@ -66,6 +66,7 @@ bench=(
   openbox # the window manager over Xvfb of the box and file dialog memory figures
   x11-utils # xprop: whether that window manager has taken the screen
   libjpeg-turbo-progs # djpeg, the decoder that the picture child is measured against
+  weston # the headless Wayland compositor of the game's Wayland start figures
 )
 
 packages=("${run[@]}")
