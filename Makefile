@@ -49,6 +49,11 @@ bench:
 	./par_bench || status=1; \
 	./startup_bench offscreen || status=1; \
 	xvfb-run --auto-servernum --server-args='-screen 0 1024x768x24' ./startup_bench xcb || status=1; \
+	QT_QPA_PLATFORM=offscreen ./dialog_bench || status=1; \
+	$(CURDIR)/bench/with_openbox.sh ./dialog_bench || status=1; \
+	./child_bench || status=1; \
+	xvfb-run --auto-servernum --server-args='-screen 0 1024x768x24' \
+		bash $(CURDIR)/tests/wayland/with_weston.sh ./startup_bench wayland-vs-xcb || status=1; \
 	exit $$status
 
 # The whole suite again under AddressSanitizer, LeakSanitizer and UBSan.

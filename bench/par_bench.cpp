@@ -1,5 +1,6 @@
-// The search for a board's fewest slides: its time, on the boards farthest from home and on a
-// board that no slides win, and the most heap it holds at once.
+// The search for a board's fewest slides: its time, on the boards farthest from home, on the
+// board it takes longest over and on a board that no slides win, and the most heap it holds at
+// once.
 #include "board/geometry.h"
 #include "board/par.h"
 #include "board/tiles.h"
@@ -57,6 +58,19 @@ std::vector<TileRec> FromRows(const std::array<int, kCellCount>& rows) {
     return tiles;
 }
 
+// A board as the game keeps it: the entry standing at each cell (3 * column + row), entry 8
+// being the gap.
+std::vector<TileRec> FromCells(const std::array<int, kCellCount>& cells) {
+    std::vector<TileRec> tiles(kCellCount);
+    for (int cell = 0; cell < kCellCount; ++cell) {
+        const int entry = cells[cell];
+        tiles[entry] = TileRec{kCellSize * (cell / kCellsPerSide),
+                               kCellSize * (cell % kCellsPerSide), kCellSize, kCellSize,
+                               static_cast<std::uint8_t>(entry == kCellCount - 1 ? 0 : 1)};
+    }
+    return tiles;
+}
+
 struct Board {
     const char* name;
     std::vector<TileRec> tiles;
@@ -69,6 +83,9 @@ const std::vector<Board>& Boards() {
         {"farthest_other", FromRows({6, 4, 7, 8, 5, 0, 3, 2, 1}), 31},
         {"unwinnable", FromRows({2, 1, 3, 4, 5, 6, 7, 8, 0}), std::nullopt},
         {"one_slide", FromRows({1, 2, 3, 4, 5, 6, 7, 0, 8}), 1},
+        // The winnable board that the search takes longest over: a breadth-first walk of every
+        // board from home puts it 29 slides away.
+        {"slowest", FromCells({4, 8, 2, 7, 5, 1, 6, 3, 0}), 29},
     };
     return boards;
 }
@@ -86,7 +103,7 @@ void BM_CountFewestSlides(benchmark::State& state) {
     CountFewestSlides(board.tiles);
     state.counters["peak_heap_KiB"] = static_cast<double>(peakBytes - liveBytes) / 1024;
 }
-BENCHMARK(BM_CountFewestSlides)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountFewestSlides)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,6 +1,8 @@
 // Start-up of the game against the bare Qt floor, as whole processes: wall time from the spawn
 // to the exit after the first painted frame, and peak resident memory. Then the game's CPU use
 // while idle. `startup_bench [PLATFORM]` runs under QT_QPA_PLATFORM=PLATFORM (offscreen).
+// `startup_bench wayland-vs-xcb`, with a Wayland compositor and an X server both at hand, runs
+// the game's start on Wayland against its start on X11 instead.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -27,6 +29,8 @@ struct Targets {
 constexpr Targets kDisplayTargets{1.05, 1.04};
 constexpr Targets kOffscreenTargets{1.1, 1.1};
 constexpr double kIdleCpuTargetMs = 5.0;
+// The game on Wayland against the game on X11: the same window drawn into shared memory.
+constexpr double kWaylandMemoryTarget = 1.10;
 
 struct Sample {
     double ms;
@@ -80,6 +84,34 @@ bool Verdict(const char* what, double game, double bare, const char* unit, doubl
     return met;
 }
 
+// The game's start under each platform, interleaved.
+int WaylandAgainstX11(const std::string& game) {
+    std::vector<Sample> wayland, x11;
+    for (int i = 0; i < kWarmUps + kRuns; ++i) {
+        setenv("QT_QPA_PLATFORM", "wayland", 1);
+        const Sample onWayland = RunOnce(game);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        const Sample onX11 = RunOnce(game);
+        if (i >= kWarmUps) {
+            wayland.push_back(onWayland);
+            x11.push_back(onX11);
+        }
+    }
+    const Figures w = Summarise(wayland);
+    const Figures x = Summarise(x11);
+    std::printf("the game's start-up to first paint, Wayland (QT_QPA_PLATFORM=wayland) against X11 "
+                "(xcb), median of %d runs:\n",
+                kRuns);
+    std::printf("  %-22s Wayland %8.1f ms  X11 %8.1f ms  ratio %.3f\n", "wall time", w.ms, x.ms,
+                w.ms / x.ms);
+    const double ratio = double(w.maxRssKb) / double(x.maxRssKb);
+    const bool met = ratio <= kWaylandMemoryTarget;
+    std::printf("  %-22s Wayland %8.1f MiB X11 %8.1f MiB ratio %.3f (target <= %.2f): %s\n",
+                "peak RSS", double(w.maxRssKb) / 1024.0, double(x.maxRssKb) / 1024.0, ratio,
+                kWaylandMemoryTarget, met ? "met" : "MISSED");
+    return met ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -95,6 +127,12 @@ int main(int argc, char** argv) {
         std::filesystem::read_symlink("/proc/self/exe").parent_path();
     const std::string game = (here / "startup_game").string();
     const std::string bare = (here / "startup_bare").string();
+    if (platform == "wayland-vs-xcb") {
+        const int status = WaylandAgainstX11(game);
+        if (!runtimeDir.empty())
+            std::filesystem::remove_all(runtimeDir);
+        return status;
+    }
 
     for (int i = 0; i < kWarmUps; ++i) {
         RunOnce(game);

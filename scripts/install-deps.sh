@@ -89,6 +89,10 @@ bench=(
   xvfb # the start-up figures on a real X server
   xauth # xvfb-run hands its X server a cookie with it
   util-linux # mcookie, which xvfb-run makes that cookie with
+  openbox # the window manager over Xvfb of the box and file dialog memory figures
+  x11-utils # xprop: whether that window manager has taken the screen
+  libjpeg-turbo-progs # djpeg, the decoder that the picture child is measured against
+  weston # the headless Wayland compositor of the game's Wayland start figures
 )
 
 fresh=(

@@ -5,6 +5,7 @@
 #include "platform/inputdialog.h"
 #include "platform/qtaccess.h"
 #include "platform/toolkit.h"
+#include "support/first_paint.h"
 #include "support/testkit.h"
 
 #include <QAbstractItemView>
@@ -17,7 +18,6 @@
 #include <QImageWriter>
 #include <QLabel>
 #include <QPainter>
-#include <QPixmapCache>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -120,7 +120,11 @@ void AnswerFileDialog(const QString& path, FileDialogSeen* seen = nullptr) {
             dialog->reject();
             return;
         }
-        dialog->selectFile(path);
+        // Typed into its name field: selectFile() leaves that field as it is while it has the
+        // focus.
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr) << "the file dialog has no name field";
+        name->setText(path);
         // As its Open button does; QFileDialog keeps its own accept() protected.
         static_cast<QDialog*>(dialog)->accept();
     });
@@ -618,16 +622,29 @@ TEST_F(NewGameBrowseTest, APictureFolderThatCannotBeMadeIsSaidAndTheFieldStays) 
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
-// Bytes in use on the heap, once Qt's cache of drawn pixmaps is let go.
-std::size_t HeapInUse() {
-    QPixmapCache::clear();
+// What the game holds, with every cache as Qt left it.
+struct MemoryInUse {
+    std::ptrdiff_t heap = 0;
+    // Resident bytes; 0 under AddressSanitizer, whose quarantine keeps what is freed.
+    std::ptrdiff_t resident = 0;
+};
+
+MemoryInUse InUse() {
+    MemoryInUse memory;
 #ifdef __SANITIZE_ADDRESS__
     // AddressSanitizer's allocator takes the place of the C library's.
-    return __sanitizer_get_current_allocated_bytes();
+    memory.heap = std::ptrdiff_t(__sanitizer_get_current_allocated_bytes());
 #else
     const struct mallinfo2 heap = mallinfo2();
-    return heap.uordblks + heap.hblkhd;
+    memory.heap = std::ptrdiff_t(heap.uordblks + heap.hblkhd);
+    QFile status("/proc/self/status");
+    EXPECT_TRUE(status.open(QIODevice::ReadOnly));
+    const QRegularExpressionMatch resident =
+        QRegularExpression(R"(VmRSS:\s*(\d+) kB)").match(QString::fromLatin1(status.readAll()));
+    EXPECT_TRUE(resident.hasMatch());
+    memory.resident = std::ptrdiff_t(resident.captured(1).toLongLong()) * 1024;
 #endif
+    return memory;
 }
 
 // A label shows all of its lines: inside the box, and as tall as they are.
@@ -672,18 +689,25 @@ INSTANTIATE_TEST_SUITE_P(
         std::pair("OneLongName", QString(200, 'x') + ".jpg")),
     [](const auto& info) { return info.param.first; });
 
-// How much the heap grows over count runs of cycle, after warm runs have filled what Qt keeps
-// for good.
-std::ptrdiff_t HeapGrowth(int warm, int count, const std::function<void()>& cycle) {
+// How much the heap and the resident memory grow over count runs of cycle, after warm runs
+// have filled what Qt keeps for good.
+MemoryInUse Growth(int warm, int count, const std::function<void()>& cycle) {
     for (int n = 0; n < warm; ++n)
         cycle();
-    const std::size_t start = HeapInUse();
+    const MemoryInUse start = InUse();
     for (int n = 0; n < count; ++n)
         cycle();
-    const std::size_t end = HeapInUse();
-    std::cout << count << " runs after " << warm << ": from " << start << " to " << end
-              << " bytes\n";
-    return std::ptrdiff_t(end) - std::ptrdiff_t(start);
+    const MemoryInUse end = InUse();
+    std::cout << count << " runs after " << warm << ": heap from " << start.heap << " to "
+              << end.heap << " bytes, resident from " << start.resident << " to " << end.resident
+              << "\n";
+    return {end.heap - start.heap, end.resident - start.resident};
+}
+
+// The resident memory moves by whole pages, and by what the C library keeps or hands back.
+void ExpectGrowthBelow(const MemoryInUse& growth, std::ptrdiff_t heapBound) {
+    EXPECT_LT(growth.heap, heapBound);
+    EXPECT_LT(growth.resident, std::ptrdiff_t{1} << 20);
 }
 
 // Answers each box as soon as it runs.
@@ -712,8 +736,9 @@ TEST_F(NewGameBrowseTest, OpeningAndClosingTheBoxLeavesTheHeapAsItWas) {
     // machinery set up.
     ASSERT_TRUE(QTest::qWaitForWindowExposed(platform::WidgetOf(form)));
     platform::WidgetOf(form)->grab();
-    EXPECT_LT(HeapGrowth(0, 2000, [&] { QTest::mouseClick(newGame, Qt::LeftButton); }), 256 * 1024);
-    EXPECT_EQ(closed, 2000);
+    ExpectGrowthBelow(Growth(20, 2000, [&] { QTest::mouseClick(newGame, Qt::LeftButton); }),
+                      256 * 1024);
+    EXPECT_EQ(closed, 2020);
 }
 
 TEST_F(NewGameBrowseTest, TypedNewGamesLeaveTheHeapAsItWas) {
@@ -738,26 +763,53 @@ TEST_F(NewGameBrowseTest, TypedNewGamesLeaveTheHeapAsItWas) {
         QTest::mouseClick(newGame, Qt::LeftButton);
         started += !platform::HasEnded() && Tiles.size() == 9;
     };
-    EXPECT_LT(HeapGrowth(20, 1000, cycle), 1 << 20);
+    ExpectGrowthBelow(Growth(20, 1000, cycle), 1 << 20);
     EXPECT_EQ(started, 1020);
     ExpectBoardOf(NinePiecePicture());
+}
+
+// Waits until widget is on the screen and has painted itself, as a player would see it.
+void WaitUntilPainted(QWidget* widget) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(widget));
+    bool painted = false;
+    const AfterFirstPaint watch(widget, [&painted] { painted = true; });
+    widget->update();
+    ASSERT_TRUE(QTest::qWaitFor([&painted] { return painted; }, 5000));
 }
 
 TEST_F(NewGameBrowseTest, OpeningTheFileDialogAgainAndAgainLeavesTheHeapAsItWas) {
     ASSERT_TRUE(QDir(dir_.path()).mkdir("photos"));
     WriteJpeg(FilePath("photos/holiday.jpg"), GridPhoto({64, 48}));
+    const QString photo = FilePath("photos/holiday.jpg");
     int opened = 0;
+    int escaped = 0;
+    int made = 0;
     NewGame([&](platform::InputDialog* dialog) {
-        dialog->field()->setText(FilePath("photos/holiday.jpg"));
+        dialog->field()->setText(photo);
         const auto cycle = [&] {
-            AnswerFileDialog(opened % 2 ? "" : FilePath("photos/holiday.jpg"));
-            dialog->browseButton()->click();
+            // Every other time the photo is chosen, else the dialog is shut by Escape.
+            const bool choose = opened % 2 == 0;
+            AnswerModal([&, choose](QWidget* modal) {
+                auto* files = qobject_cast<QFileDialog*>(modal);
+                ASSERT_NE(files, nullptr) << "the open dialog is not the file dialog";
+                WaitUntilPainted(files);
+                // Typed into the dialog's focused name field, or Escape there.
+                QWidget* focus = files->focusWidget() ? files->focusWidget() : files;
+                if (choose)
+                    QTest::keyClicks(focus, photo);
+                QTest::keyClick(focus, choose ? Qt::Key_Return : Qt::Key_Escape);
+                escaped += !choose && files->isHidden();
+            });
+            QTest::mouseClick(dialog->browseButton(), Qt::LeftButton);
+            made += choose && dialog->field()->text() == PictureFolder() + "/holiday.bmp";
             ++opened;
         };
-        EXPECT_LT(HeapGrowth(20, 120, cycle), 1 << 20);
+        ExpectGrowthBelow(Growth(20, 300, cycle), 1 << 20);
         dialog->reject();
     });
-    EXPECT_EQ(opened, 140);
+    EXPECT_EQ(opened, 320);
+    EXPECT_EQ(escaped, 160);
+    EXPECT_EQ(made, 160);
 }
 
 struct StartCase {

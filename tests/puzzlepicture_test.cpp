@@ -8,9 +8,12 @@
 #include "support/testkit.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QtEndian>
 #include <algorithm>
 #include <filesystem>
@@ -287,5 +290,55 @@ TEST(BmpEncodeTest, AnEncodeThatCannotWriteFails) {
     EXPECT_TRUE(platform::WriteBmp(NinePiecePicture(), buffer));
     EXPECT_EQ(QImage::fromData(buffer.data(), "bmp"), NinePiecePicture());
 }
+
+struct PluginCase {
+    const char* name;
+    const char* format;  // as QImageWriter writes it
+    QStringList plugins; // the image plugins that the child loads for it
+};
+
+const std::vector<PluginCase> kPluginCases = {
+    {.name = "Jpeg", .format = "jpeg", .plugins = {"libqjpeg.so"}},
+    {.name = "Gif", .format = "gif", .plugins = {"libqgif.so"}},
+    // Read by Qt itself, with no plugin at all.
+    {.name = "Png", .format = "png", .plugins = {}},
+};
+
+class ChildPluginTest : public AppDirTest, public ::testing::WithParamInterface<PluginCase> {};
+
+// The dynamic loader names every library that the child loads, the image plugins too.
+TEST_P(ChildPluginTest, TheChildLoadsOnlyThePluginOfTheFormatItsBytesAnnounce) {
+    const PluginCase& c = GetParam();
+    const QString photo = FilePath("photo");
+    if (QByteArray(c.format) == "gif") {
+        // Qt writes no GIF: a one-pixel one, as its bytes.
+        QFile file(photo);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::fromBase64("R0lGODlhAQABAIAAAP///wAAACwAAAAAAQABAAACAkQBADs="));
+    } else {
+        ASSERT_TRUE(QImageWriter(photo, c.format).write(GridPhoto({64, 48})));
+    }
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PLAQUOR_PICTURE_MAKER", "0");
+    environment.insert("LD_DEBUG", "files");
+    child.setProcessEnvironment(environment);
+    child.setStandardOutputFile(QProcess::nullDevice());
+    // The child reads its picture from descriptor 3.
+    child.start("/bin/sh",
+                {"-c", "exec \"$0\" 3<\"$1\"", QCoreApplication::applicationFilePath(), photo});
+    ASSERT_TRUE(child.waitForFinished(10000));
+    EXPECT_EQ(child.exitCode(), 0);
+    QStringList loaded;
+    const QRegularExpression plugin(R"(file=\S*/imageformats/(\S+\.so) \[\d+\];  dynamically)");
+    for (const QRegularExpressionMatch& match :
+         plugin.globalMatch(QString::fromLocal8Bit(child.readAllStandardError())))
+        loaded << match.captured(1);
+    loaded.removeDuplicates();
+    EXPECT_EQ(loaded.join(' ').toStdString(), c.plugins.join(' ').toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Picture, ChildPluginTest, ::testing::ValuesIn(kPluginCases),
+                         [](const auto& info) { return info.param.name; });
 
 } // namespace

@@ -9,7 +9,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QPainter>
 #include <QPointer>
 #include <QProgressDialog>
@@ -27,6 +26,7 @@
 #include <new>
 #include <optional>
 #include <poll.h>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -72,6 +72,28 @@ QImage BoardSquareOf(const QImage& picture) {
     return board;
 }
 
+// The format that the file's first bytes announce; empty for any other.
+QByteArray FormatOf(QIODevice& file) {
+    using namespace std::string_view_literals;
+    static constexpr struct {
+        std::string_view magic;
+        qsizetype at;
+        const char* format;
+    } kMagics[] = {
+        {"\xFF\xD8\xFF"sv, 0, "jpeg"}, {"\x89PNG\r\n\x1A\n"sv, 0, "png"},
+        {"GIF8"sv, 0, "gif"},          {"BM"sv, 0, "bmp"},
+        {"WEBP"sv, 8, "webp"},         {"II*\0"sv, 0, "tiff"},
+        {"MM\0*"sv, 0, "tiff"},
+    };
+    const QByteArray head = file.peek(16);
+    for (const auto& magic : kMagics) {
+        if (head.mid(magic.at, qsizetype(magic.magic.size())) ==
+            QByteArray::fromRawData(magic.magic.data(), qsizetype(magic.magic.size())))
+            return magic.format;
+    }
+    return {};
+}
+
 int MakeFromInput(bool refuseBmp) {
     // Each of Qt's scaling threads would otherwise reserve an arena of its own in the bounded
     // address space.
@@ -81,7 +103,9 @@ int MakeFromInput(bool refuseBmp) {
     QFile file;
     if (!file.open(kPictureInput, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         return kExitNotAPicture;
-    QImageReader reader(&file);
+    QImageReader reader(&file, FormatOf(file));
+    // A known format is read by its own plugin alone; any other is found by asking every one.
+    reader.setAutoDetectImageFormat(reader.format().isEmpty());
     reader.setAutoTransform(true);
     // Qt decodes a damaged BMP that the game's loader refuses, leaving missing pixels undefined.
     if (refuseBmp && reader.format() == "bmp")
@@ -132,8 +156,38 @@ void Place(int fd, int as) {
 
 } // namespace
 
+// Written here, since Qt's writer first loads every image plugin to ask whether one of them
+// writes BMP in its place.
 bool WriteBmp(const QImage& image, QIODevice& device) {
-    return QImageWriter(&device, "bmp").write(image);
+    constexpr int kHeaderBytes = 14 + 40;
+    const QImage pixels = image.convertToFormat(QImage::Format_RGB32);
+    const int rowBytes = (pixels.width() * 3 + 3) & ~3;
+    QByteArray bmp(kHeaderBytes + qsizetype(rowBytes) * pixels.height(), '\0');
+    const auto put = [&bmp](int at, std::uint32_t value, int bytes) {
+        for (int n = 0; n < bytes; ++n)
+            bmp[at + n] = char(value >> (8 * n));
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put(2, std::uint32_t(bmp.size()), 4);
+    put(10, kHeaderBytes, 4);
+    // The information header: rows from the bottom, 24 bits a pixel, no compression.
+    put(14, 40, 4);
+    put(18, std::uint32_t(pixels.width()), 4);
+    put(22, std::uint32_t(pixels.height()), 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    put(34, std::uint32_t(bmp.size() - kHeaderBytes), 4);
+    for (int y = 0; y < pixels.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+        char* row = bmp.data() + kHeaderBytes + qsizetype(rowBytes) * (pixels.height() - 1 - y);
+        for (int x = 0; x < pixels.width(); ++x) {
+            row[3 * x] = char(qBlue(line[x]));
+            row[3 * x + 1] = char(qGreen(line[x]));
+            row[3 * x + 2] = char(qRed(line[x]));
+        }
+    }
+    return device.write(bmp) == bmp.size();
 }
 
 PictureFile::PictureFile(const std::string& path) {

@@ -11,11 +11,14 @@
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <QProxyStyle>
 #include <QResource>
 #include <QStyleFactory>
 #include <QTimer>
 #include <cstring>
 #include <exception>
+#include <map>
+#include <mutex>
 #include <utility>
 
 namespace platform {
@@ -37,6 +40,38 @@ void Finish(int status) {
         startupForm->widget().hide();
     QCoreApplication::exit(status);
 }
+
+// Fusion, with each standard icon made once. Qt keeps an icon's drawn pixmaps in its pixmap
+// cache under that icon's own key, so the fresh icons that every new box and file dialog would
+// otherwise be given leave pixmaps there that are never asked for again.
+class OneIconEachStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    // Also called on the file dialogs' own threads, which look up the icons of the files.
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option,
+                       const QWidget* widget) const override {
+        // One asked for with an option may follow that option's state: made afresh, as Qt does.
+        if (option)
+            return QProxyStyle::standardIcon(icon, option, widget);
+        // The direction is the only thing besides the icon's kind that Qt makes it from.
+        const Key key{icon, QGuiApplication::layoutDirection()};
+        {
+            const std::lock_guard lock(mutex_);
+            if (const auto made = icons_.find(key); made != icons_.end())
+                return made->second;
+        }
+        // Made outside the lock, since making one may ask for another.
+        QIcon made = QProxyStyle::standardIcon(icon, nullptr, widget);
+        const std::lock_guard lock(mutex_);
+        return icons_.try_emplace(key, std::move(made)).first->second;
+    }
+
+private:
+    using Key = std::pair<StandardPixmap, Qt::LayoutDirection>;
+    mutable std::mutex mutex_;
+    mutable std::map<Key, QIcon> icons_;
+};
 
 } // namespace
 
@@ -88,7 +123,7 @@ Application::Application(int& argc, char** argv) : impl_(std::make_unique<Impl>(
         icon.addPixmap(QPixmap::fromImage(std::move(image)));
     }
     QApplication::setWindowIcon(icon);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(new OneIconEachStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
     QFont font(QString::fromLatin1(kFontFamily));
     font.setPixelSize(kFontPixelSize);
     QApplication::setFont(font);

@@ -1,5 +1,6 @@
 // The game on Qt's own Wayland platform, as a client of a headless compositor: its window comes
-// up with the board drawn, an arrow key slides a piece, and Ctrl+Q ends it.
+// up with the board drawn, an arrow key slides a piece, and Ctrl+Q ends it, with nothing said
+// on the terminal.
 #include "app/frmMain.h"
 #include "app/game.h"
 #include "board/tiles.h"
@@ -8,12 +9,31 @@
 #include "support/testkit.h"
 
 #include <QApplication>
+#include <QByteArray>
+#include <QStringList>
 #include <QTest>
 #include <QWidget>
 
 namespace {
 
-class WaylandSmoke : public AppDirTest {};
+// What Qt would print on the player's terminal.
+QStringList messages;
+QtMessageHandler printer = nullptr;
+
+void Note(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    // The sanitizer run names no buffer integration on purpose, and Qt says so.
+    const bool chosen = !qEnvironmentVariableIsEmpty("QT_WAYLAND_CLIENT_BUFFER_INTEGRATION") &&
+                        QByteArray(context.category) == "qt.qpa.wayland";
+    if (!chosen)
+        messages << text;
+    printer(type, context, text);
+}
+
+class WaylandSmoke : public AppDirTest {
+protected:
+    WaylandSmoke() { printer = qInstallMessageHandler(Note); }
+    ~WaylandSmoke() override { qInstallMessageHandler(printer); }
+};
 
 TEST_F(WaylandSmoke, StartsTakesAnArrowKeyAndQuitsOnCtrlQ) {
     ASSERT_EQ(QGuiApplication::platformName(), "wayland");
@@ -41,6 +61,7 @@ TEST_F(WaylandSmoke, StartsTakesAnArrowKeyAndQuitsOnCtrlQ) {
     EXPECT_TRUE(QTest::qWaitFor([] { return platform::HasEnded(); }, 5000));
     EXPECT_EQ(platform::ExitStatus(), 0);
     EXPECT_TRUE(Tiles.empty());
+    EXPECT_EQ(messages.join('\n').toStdString(), "");
 }
 
 } // namespace
