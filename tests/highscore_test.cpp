@@ -170,6 +170,14 @@ protected:
         QTest::mouseClick(WidgetOf(form), Qt::LeftButton, {},
                           QPoint(cell.column * kCell + kCell / 2, cell.row * kCell + kCell / 2));
     }
+    // Wins the game; inside sees the box that follows the win's while it is open.
+    void Win(const std::function<void(QMessageBox*)>& inside) {
+        const Cell cell = OneSlideFromHome();
+        MoveCount = kTotal - 1;
+        AcceptMessageBox([inside](QMessageBox*) { AcceptMessageBox(inside); });
+        QTest::mouseClick(WidgetOf(form), Qt::LeftButton, {},
+                          QPoint(cell.column * kCell + kCell / 2, cell.row * kCell + kCell / 2));
+    }
     // The game is on: not ended, and its window shown once.
     void ExpectRunning() const {
         EXPECT_FALSE(HasEnded());
@@ -823,11 +831,20 @@ TEST_P(HighscoreRefusalTest, ShowsWhyAndTheGameGoesOnWithTheFileAsItWas) {
         break;
     }
     SeenBox failure;
+    int lockWhileShown = -1;
 
-    Win(&failure);
+    Win([&](QMessageBox* box) {
+        failure = {.text = box->text(), .title = box->windowTitle(), .icon = box->icon()};
+        // Another game may take the file's lock while the player reads why.
+        const int other = open(QFile::encodeName(ScorePath()).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(other, 0);
+        lockWhileShown = flock(other, LOCK_EX | LOCK_NB);
+        close(other);
+    });
 
     EXPECT_EQ(failure.title, "Plaquor");
     EXPECT_EQ(failure.text, "The best score could not be saved: " + ScorePath() + ": " + c.reason);
+    EXPECT_EQ(lockWhileShown, 0);
     ExpectRunning();
     EXPECT_EQ(form.lblMoves.Caption(), c.label);
     EXPECT_EQ(ReadFile(ScorePath()), c.bytes);

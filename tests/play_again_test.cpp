@@ -3,6 +3,7 @@
 #include "app/frmMain.h"
 #include "app/game.h"
 #include "board/tiles.h"
+#include "picture/picture.h"
 #include "platform/inputdialog.h"
 #include "platform/qtaccess.h"
 #include "platform/toolkit.h"
@@ -309,6 +310,30 @@ void ExpectSame(const GameSeen& seen, const GameSeen& before) {
     EXPECT_EQ(seen.tip, before.tip);
     EXPECT_EQ(seen.thumbnail, before.thumbnail);
     EXPECT_EQ(seen.cover, before.cover);
+}
+
+// Neither key has anything to play again without a dealt board or without its picture.
+TEST_F(PlayAgainTest, NeitherKeyDoesAnythingWithoutADealtBoardOrItsPicture) {
+    StartUp();
+    SlideWithoutWinning(1);
+    ASSERT_FALSE(Tip().empty());
+    const std::vector<TileRec> dealt = DealtTiles;
+    const std::int32_t picture = PictureDC;
+    for (const bool withoutBoard : {true, false}) {
+        SCOPED_TRACE(withoutBoard ? "no dealt board" : "no picture");
+        if (withoutBoard)
+            DealtTiles.clear();
+        else
+            PictureDC = 0;
+        const GameSeen before = See(form);
+
+        PlayThisBoardAgain();
+        DealAgainWithThisPicture();
+
+        ExpectSame(See(form), before);
+        DealtTiles = dealt;
+        PictureDC = picture;
+    }
 }
 
 // Each kind of box the game opens.

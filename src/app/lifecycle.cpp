@@ -193,6 +193,9 @@ void FrmMain::cmdNewGame_Click() {
 // Each is one step: the board, the count and the solved flag change together within one
 // event; nothing is asked, no picture file is read, and the best is only read for the label.
 void FrmMain::PlayBoardAgain() {
+    // Without a dealt board and its picture there is nothing to play again.
+    if (DealtTiles.empty() || PictureDC <= 0)
+        return;
     RestoreDealtBoard();
     LastFilled.reset();
     Solved = platform::kFalse;
@@ -205,6 +208,9 @@ void FrmMain::PlayBoardAgain() {
 }
 
 void FrmMain::DealAgain() {
+    // Without a dealt board and its picture there is nothing to play again.
+    if (DealtTiles.empty() || PictureDC <= 0)
+        return;
     Solved = platform::kFalse;
     shpBlackTile.SetVisible(true);
     DealBoard();

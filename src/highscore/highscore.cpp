@@ -120,7 +120,9 @@ void SaveHighscore(const std::int32_t& score) {
     try {
         WriteHighscore(score);
     } catch (const platform::FileError& error) {
-        // The game goes on, and the file keeps the bytes it had.
+        // The game goes on, and the file keeps the bytes it had. Another game's win need not
+        // wait for the player to read why.
+        UnlockHighscore();
         platform::MsgBox(std::string("The best score could not be saved: ") + error.what(),
                          platform::kMbOk, "Plaquor");
     }

@@ -210,10 +210,23 @@ void ButtonWidget::paintEvent(QPaintEvent* event) {
         if (fits(QFontMetrics(smaller)))
             break;
     }
+    // A style sheet's rule with a background makes its style set the rule's font on the painter
+    // for the label, which would undo the fit: the style draws the button without its caption,
+    // and the caption is drawn here, where the style's label would stand.
     QStylePainter painter(this);
-    painter.setFont(smaller);
-    option.fontMetrics = QFontMetrics(smaller);
+    const QString caption = option.text;
+    option.text.clear();
     painter.drawControl(QStyle::CE_PushButton, option);
+    QRect place = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+    if (option.state & (QStyle::State_On | QStyle::State_Sunken))
+        place.translate(style()->pixelMetric(QStyle::PM_ButtonShiftHorizontal, &option, this),
+                        style()->pixelMetric(QStyle::PM_ButtonShiftVertical, &option, this));
+    int flags = Qt::AlignCenter | Qt::TextShowMnemonic;
+    if (!style()->styleHint(QStyle::SH_UnderlineShortcut, &option, this))
+        flags |= Qt::TextHideMnemonic;
+    painter.setFont(smaller);
+    painter.drawItemText(place, flags, option.palette, option.state & QStyle::State_Enabled,
+                         caption, QPalette::ButtonText);
 }
 
 void ButtonWidget::keyPressEvent(QKeyEvent* event) {

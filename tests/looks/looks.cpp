@@ -88,6 +88,16 @@ const std::vector<Look> kLooks = {
      .args = {"-stylesheet", "%F/dark.qss"},
      .window = 0x202124,
      .family = "DejaVu Sans Condensed"},
+    // A rule with a background and a font: the style would draw the buttons' captions in the
+    // rule's font, too large for them.
+    {.name = "DarkStyleSheetAt13Points",
+     .args = {"-stylesheet", "%F/dark13.qss"},
+     .window = 0x202124,
+     .family = "DejaVu Sans Condensed"},
+    {.name = "ButtonStyleSheetWithABackgroundAt13Points",
+     .args = {"-stylesheet", "%F/buttons13.qss"},
+     .window = 0xB4B4B4,
+     .family = "DejaVu Sans Condensed"},
 };
 
 // WCAG 2's relative luminance and contrast ratio.
@@ -245,6 +255,10 @@ TEST_P(LooksTest, EveryCaptionIsWholeAndReadableAndTheBoardAndTheThumbnailShowTh
     const QImage picture = NinePiecePicture();
     WriteBmp(folder + "/puzzle.bmp", picture);
     WriteFile(folder + "/dark.qss", "QWidget { background-color: #202124; color: #e8eaed; }\n");
+    WriteFile(folder + "/dark13.qss",
+              "QWidget { background-color: #202124; color: #e8eaed; font-size: 13pt; }\n");
+    WriteFile(folder + "/buttons13.qss",
+              "QPushButton { background-color: #ddd; font-size: 13pt }\n");
     ASSERT_TRUE(QDir(folder).mkpath("config/qt6ct"));
     if (look.qt6ct)
         WriteFile(folder + "/config/qt6ct/qt6ct.conf",
