@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <cstring>
 #include <exception>
+#include <malloc.h>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -106,6 +107,9 @@ struct Application::Impl {
 };
 
 Application::Application(int& argc, char** argv) : impl_(std::make_unique<Impl>(argc, argv)) {
+    // The game allocates on one thread. On a busy machine the threads of Qt's file dialog would
+    // each take an arena of their own, whose freed pages stay resident dialog after dialog.
+    mallopt(M_ARENA_MAX, 1);
     // No organisation, so that WM_CLASS reads "plaquor", "plaquor" as the desktop entry expects.
     QCoreApplication::setApplicationName(QStringLiteral("plaquor"));
     QGuiApplication::setDesktopFileName(QStringLiteral(PLAQUOR_APP_ID));
