@@ -33,7 +33,19 @@ protected:
         env.insert("HOME", FilePath("home"));
         env.insert("XDG_CONFIG_HOME", FilePath("home/.config"));
         env.insert("XDG_DATA_HOME", FilePath("home/.local/share"));
-        game_.setProcessEnvironment(env);
+        QProcessEnvironment gameEnv = env;
+        // The game's leak report takes the suite's suppressions and those of Qt's bridge.
+        if (env.contains("LSAN_OPTIONS")) {
+            QFile suppressions(FilePath("lsan.supp"));
+            EXPECT_TRUE(suppressions.open(QIODevice::WriteOnly));
+            for (const char* path : {PLAQUOR_LSAN_SUPPRESSIONS, PLAQUOR_ORCA_LSAN_SUPPRESSIONS}) {
+                QFile part(path);
+                EXPECT_TRUE(part.open(QIODevice::ReadOnly)) << path;
+                suppressions.write(part.readAll());
+            }
+            gameEnv.insert("LSAN_OPTIONS", "suppressions=" + FilePath("lsan.supp"));
+        }
+        game_.setProcessEnvironment(gameEnv);
         game_.setProcessChannelMode(QProcess::ForwardedChannels);
         orca_.setProcessEnvironment(env);
         windowManager_.setProcessEnvironment(env);
