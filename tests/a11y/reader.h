@@ -19,7 +19,8 @@
 #include <utility>
 #include <vector>
 
-inline constexpr int kWait = 10000; // ms
+// Long enough for a start on a loaded two-core machine; every wait ends once its answer comes.
+inline constexpr int kWait = 30000; // ms
 
 // An at-spi object, released with its last owner.
 class Object {
