@@ -3,9 +3,9 @@
 // person's pause, by keys to the focused widget. Nothing is cleared from outside.
 //   dialog_bench [PAUSE_MS]      under the platform of QT_QPA_PLATFORM
 #include "app/frmMain.h"
-#include "platform/inputdialog.h"
-#include "platform/qtaccess.h"
-#include "platform/toolkit.h"
+#include "platform/lifetime.h"
+#include "platform/qt/inputdialog.h"
+#include "platform/qt/qtaccess.h"
 #include "support/first_paint.h"
 
 #include <QApplication>

@@ -4,8 +4,10 @@
 #include "board/click.h"
 #include "board/tiles.h"
 #include "picture/picture.h"
-#include "platform/qtaccess.h"
-#include "platform/toolkit.h"
+#include "platform/environment.h"
+#include "platform/form.h"
+#include "platform/lifetime.h"
+#include "platform/qt/qtaccess.h"
 
 #include <QApplication>
 #include <QFile>

@@ -2,8 +2,8 @@
 // window's first painted frame. With --idle it first sits 5 s in the event loop, then prints the
 // CPU time and the event-loop wake-ups of those 5 s.
 #include "app/frmMain.h"
-#include "platform/qtaccess.h"
-#include "platform/toolkit.h"
+#include "platform/form.h"
+#include "platform/qt/qtaccess.h"
 #include "support/first_paint.h"
 
 #include <QAbstractEventDispatcher>

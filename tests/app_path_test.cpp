@@ -1,9 +1,10 @@
 // A program in a folder whose name is not valid UTF-8 uses its own files there.
 #include "app/game.h"
 #include "picture/picture.h"
-#include "platform/inputdialog.h"
-#include "platform/qtaccess.h"
-#include "platform/toolkit.h"
+#include "platform/environment.h"
+#include "platform/lifetime.h"
+#include "platform/qt/inputdialog.h"
+#include "platform/qt/qtaccess.h"
 #include "probe/run_probe.h"
 #include "support/game_window.h"
 #include "support/testkit.h"

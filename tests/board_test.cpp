@@ -1,5 +1,7 @@
 #include "board/tiles.h"
-#include "platform/qtaccess.h"
+#include "platform/environment.h"
+#include "platform/flag.h"
+#include "platform/qt/qtaccess.h"
 #include "support/board_support.h"
 #include "support/solver.h"
 #include "support/table_row.h"

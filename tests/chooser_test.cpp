@@ -2,9 +2,10 @@
 // "Browse…" with the desktop's file dialog, and the puzzle pictures made from other pictures.
 #include "app/frmMain.h"
 #include "board/tiles.h"
-#include "platform/inputdialog.h"
-#include "platform/qtaccess.h"
-#include "platform/toolkit.h"
+#include "platform/dialogs.h"
+#include "platform/lifetime.h"
+#include "platform/qt/inputdialog.h"
+#include "platform/qt/qtaccess.h"
 #include "support/first_paint.h"
 #include "support/testkit.h"
 

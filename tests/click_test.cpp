@@ -1,5 +1,8 @@
 #include "board/click.h"
 #include "board/tiles.h"
+#include "platform/flag.h"
+#include "platform/form.h"
+#include "platform/lifetime.h"
 #include "support/board_support.h"
 #include "support/testkit.h"
 

@@ -2,8 +2,8 @@
 // through the sanitizers, which the sanitizer build runs them under.
 #include "app/game.h"
 #include "picture/picture.h"
+#include "platform/flag.h"
 #include "platform/gdi.h"
-#include "platform/toolkit.h"
 #include "support/testkit.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "platform/gdi.h"
-#include "platform/surface.h"
+#include "platform/qt/surface.h"
 #include "support/testkit.h"
 
 #include <QColor>

@@ -2,9 +2,11 @@
 #include "app/game.h"
 #include "board/tiles.h"
 #include "picture/picture.h"
+#include "platform/flag.h"
+#include "platform/form.h"
 #include "platform/gdi.h"
-#include "platform/qtaccess.h"
-#include "platform/toolkit.h"
+#include "platform/lifetime.h"
+#include "platform/qt/qtaccess.h"
 #include "support/testkit.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 // and the BMP encode's result.
 #include "picture/puzzlepicture.h"
 #include "platform/boardpicture.h"
-#include "platform/qtaccess.h"
+#include "platform/qt/qtaccess.h"
 #include "probe/run_probe.h"
 #include "support/testkit.h"
 

@@ -2,8 +2,8 @@
 // photo-sized JPEG; the game then starts on what it made.
 #include "app/frmMain.h"
 #include "board/tiles.h"
-#include "platform/qtaccess.h"
-#include "platform/toolkit.h"
+#include "platform/lifetime.h"
+#include "platform/qt/qtaccess.h"
 #include "support/testkit.h"
 
 #include <QApplication>

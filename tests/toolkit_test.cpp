@@ -1,6 +1,9 @@
-#include "platform/inputdialog.h"
-#include "platform/qtaccess.h"
-#include "platform/toolkit.h"
+#include "platform/dialogs.h"
+#include "platform/environment.h"
+#include "platform/form.h"
+#include "platform/lifetime.h"
+#include "platform/qt/inputdialog.h"
+#include "platform/qt/qtaccess.h"
 #include "support/testkit.h"
 
 #include <QCoreApplication>

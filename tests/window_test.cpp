@@ -1,7 +1,8 @@
 #include "app/frmMain.h"
 #include "board/tiles.h"
-#include "platform/qtaccess.h"
-#include "platform/toolkit.h"
+#include "platform/form.h"
+#include "platform/lifetime.h"
+#include "platform/qt/qtaccess.h"
 #include "support/game_window.h"
 #include "support/testkit.h"
 

@@ -3,8 +3,8 @@
 // shows a won game.
 #include "app/frmMain.h"
 #include "board/tiles.h"
-#include "platform/qtaccess.h"
-#include "platform/toolkit.h"
+#include "platform/lifetime.h"
+#include "platform/qt/qtaccess.h"
 
 #include <QApplication>
 #include <QPixmap>

@@ -1,7 +1,8 @@
 #include "app/game.h"
 #include "picture/puzzlepicture.h"
 #include "platform/boardpicture.h"
-#include "platform/toolkit.h"
+#include "platform/dialogs.h"
+#include "platform/environment.h"
 
 #include <filesystem>
 #include <system_error>

@@ -4,7 +4,8 @@
 #include "board/tiles.h"
 #include "highscore/highscore.h"
 #include "picture/picture.h"
-#include "platform/toolkit.h"
+#include "platform/dialogs.h"
+#include "platform/flag.h"
 
 #include <limits>
 #include <stdexcept>

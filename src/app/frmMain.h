@@ -3,7 +3,7 @@
 #pragma once
 
 #include "board/click.h"
-#include "platform/toolkit.h"
+#include "platform/form.h"
 
 #include <cstdint>
 #include <functional>

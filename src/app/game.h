@@ -2,7 +2,7 @@
 #pragma once
 
 #include "picture/puzzlepicture.h"
-#include "platform/toolkit.h"
+#include "platform/dialogs.h"
 
 #include <cstdint>
 #include <optional>

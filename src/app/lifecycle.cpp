@@ -5,8 +5,11 @@
 #include "board/tiles.h"
 #include "highscore/highscore.h"
 #include "picture/picture.h"
+#include "platform/dialogs.h"
+#include "platform/environment.h"
+#include "platform/flag.h"
 #include "platform/gdi.h"
-#include "platform/toolkit.h"
+#include "platform/lifetime.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "app/frmMain.h"
-#include "platform/toolkit.h"
+#include "platform/environment.h"
+#include "platform/lifetime.h"
 
 #include <vector>
 

@@ -2,6 +2,8 @@
 
 #include "board/geometry.h"
 #include "board/tiles.h"
+#include "platform/dialogs.h"
+#include "platform/form.h"
 
 namespace {
 

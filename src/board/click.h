@@ -2,7 +2,7 @@
 // one slide.
 #pragma once
 
-#include "platform/toolkit.h"
+#include "platform/flag.h"
 
 #include <cstdint>
 #include <optional>

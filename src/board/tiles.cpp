@@ -1,6 +1,7 @@
 #include "board/tiles.h"
 
 #include "board/geometry.h"
+#include "platform/environment.h"
 
 #include <cmath>
 #include <cstdlib>

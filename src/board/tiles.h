@@ -2,7 +2,7 @@
 // test.
 #pragma once
 
-#include "platform/toolkit.h"
+#include "platform/flag.h"
 
 #include <cstdint>
 #include <vector>

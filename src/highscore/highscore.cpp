@@ -2,7 +2,8 @@
 
 #include "app/frmMain.h"
 #include "platform/binaryfile.h"
-#include "platform/toolkit.h"
+#include "platform/dialogs.h"
+#include "platform/environment.h"
 
 #include <array>
 #include <cstdio>

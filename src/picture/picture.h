@@ -1,8 +1,9 @@
 // The picture's memory drawing surface, the board composed from it and the thumbnail.
 #pragma once
 
+#include "platform/flag.h"
+#include "platform/form.h"
 #include "platform/gdi.h"
-#include "platform/toolkit.h"
 
 #include <cstdint>
 #include <span>

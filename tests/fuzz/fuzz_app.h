@@ -3,7 +3,8 @@
 #pragma once
 
 #include "app/frmMain.h"
-#include "platform/toolkit.h"
+#include "platform/environment.h"
+#include "platform/lifetime.h"
 
 #include <QByteArray>
 #include <QFile>

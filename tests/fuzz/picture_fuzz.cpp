@@ -3,6 +3,7 @@
 #include "app/game.h"
 #include "fuzz_app.h"
 #include "picture/picture.h"
+#include "platform/flag.h"
 #include "platform/gdi.h"
 
 #include <QBuffer>

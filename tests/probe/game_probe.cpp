@@ -12,10 +12,11 @@
 // into thumbnail.png and thumbnail.txt.
 #include "app/frmMain.h"
 #include "picture/puzzlepicture.h"
+#include "platform/form.h"
 #include "platform/gdi.h"
-#include "platform/qtaccess.h"
-#include "platform/surface.h"
-#include "platform/toolkit.h"
+#include "platform/lifetime.h"
+#include "platform/qt/qtaccess.h"
+#include "platform/qt/surface.h"
 #include "probe/drawn_text.h"
 #include "support/first_paint.h"
 

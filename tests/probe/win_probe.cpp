@@ -3,8 +3,9 @@
 // PLAQUOR_TOTAL and prints the moves label.
 #include "app/frmMain.h"
 #include "app/game.h"
-#include "platform/qtaccess.h"
-#include "platform/toolkit.h"
+#include "platform/environment.h"
+#include "platform/lifetime.h"
+#include "platform/qt/qtaccess.h"
 #include "support/board_support.h"
 #include "support/game_window.h"
 #include "support/testkit.h"

@@ -1,5 +1,5 @@
 // Answers for the modal dialogs that tests expect, and the watch for those they do not.
-#include "platform/inputdialog.h"
+#include "platform/qt/inputdialog.h"
 #include "testkit.h"
 
 #include <QApplication>

@@ -3,7 +3,8 @@
 #pragma once
 
 #include "app/frmMain.h"
-#include "platform/qtaccess.h"
+#include "platform/lifetime.h"
+#include "platform/qt/qtaccess.h"
 #include "support/testkit.h"
 
 #include <QTest>

@@ -1,7 +1,7 @@
 // Tests that run in one process, in any order and repeated, each from the state of a fresh
 // start.
 #include "app/game.h"
-#include "platform/qtaccess.h"
+#include "platform/qt/qtaccess.h"
 #include "testkit.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/toolkit.h"
+#include "platform/lifetime.h"
 #include "testkit.h"
 
 #include <QByteArray>

@@ -1,9 +1,9 @@
 #include "testkit.h"
 
 #include "board/tiles.h"
+#include "platform/environment.h"
 #include "platform/gdi.h"
-#include "platform/surface.h"
-#include "platform/toolkit.h"
+#include "platform/qt/surface.h"
 
 #include <QFile>
 #include <QImageWriter>

@@ -4,8 +4,9 @@
 #include "app/frmMain.h"
 #include "app/game.h"
 #include "board/tiles.h"
-#include "platform/qtaccess.h"
-#include "platform/toolkit.h"
+#include "platform/form.h"
+#include "platform/lifetime.h"
+#include "platform/qt/qtaccess.h"
 #include "support/testkit.h"
 
 #include <QApplication>

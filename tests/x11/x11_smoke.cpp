@@ -2,8 +2,9 @@
 // keys that arrive through the X server as a player's would.
 #include "app/frmMain.h"
 #include "board/tiles.h"
-#include "platform/qtaccess.h"
-#include "platform/toolkit.h"
+#include "platform/form.h"
+#include "platform/lifetime.h"
+#include "platform/qt/qtaccess.h"
 #include "support/testkit.h"
 
 #include <QFile>

@@ -2,8 +2,8 @@
 // the control does, as presses of keys rather than shortcuts, so that a screen reader's key
 // listeners see them first (Qt's bridge passes key presses to them, never shortcuts). An open
 // dialog, being a window of its own, keeps them from the form.
-#include "platform/toolkit.h"
-#include "platform/widgets.h"
+#include "platform/form.h"
+#include "platform/qt/widgets.h"
 
 #include <QKeySequence>
 #include <QList>

@@ -1,7 +1,8 @@
 // The modal message and input boxes and the file dialog.
-#include "platform/inputdialog.h"
-#include "platform/qtaccess.h"
-#include "platform/toolkit.h"
+#include "platform/dialogs.h"
+
+#include "platform/qt/inputdialog.h"
+#include "platform/qt/qtaccess.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,8 +1,8 @@
 // What screen readers are told, through Qt's accessibility: the form is a window whose table,
 // drawn on its own image, is a table of named cells, and the labels carry a text interface.
-#include "platform/accessibility.h"
+#include "platform/qt/accessibility.h"
 
-#include "platform/widgets.h"
+#include "platform/qt/widgets.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -1,22 +1,15 @@
-// The window toolkit the game is written against: a form with controls laid out in twips,
-// retained drawing surfaces, modal dialogs, and a program that ends at once when told to.
-// Plain C++ on the outside; Qt Widgets stays in the implementation.
+// The window the game is written against: a form with controls laid out in twips and
+// retained drawing surfaces beneath them. Plain C++ on the outside; the toolkit underneath
+// stays in the implementation.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace platform {
-
-// The game's Booleans are 16 bits wide with true = -1.
-using Flag = std::int16_t;
-inline constexpr Flag kTrue = -1;
-inline constexpr Flag kFalse = 0;
 
 // Geometry is in twips, tied to pixels at this fixed ratio whatever the screen says.
 inline constexpr float kTwipsPerPixel = 15.0f;
@@ -39,14 +32,8 @@ enum class Key { kLeft, kRight, kUp, kDown, kNew, kQuit, kT, kCtrlR, kCtrlShiftN
 // The key as the desktop writes it in menus and tool tips.
 std::string KeyText(Key key);
 
-// Thrown by End and caught only by the toolkit's own event wrappers, so nothing of the game
-// runs after the program has been ended.
-struct ProgramEnded {
-    int status;
-};
-
 class Form;
-// The Qt widget behind a control; the platform's own, defined beside Qt.
+// The widget behind a control, defined by each implementation of the toolkit.
 class ControlWidget;
 
 // Position and size in twips, held exactly as set; the widget gets round(twips / 15) pixels.
@@ -260,101 +247,5 @@ private:
     bool autoRedraw_ = false;
     float width_ = 0, height_ = 0;
 };
-
-// What a program's command line holds: at most one argument that is no option, and help and
-// version. It is read before the window toolkit starts, so that help and version need no display;
-// Qt's own options (-platform, -style, ...) are left in argv for the toolkit.
-struct CommandLineUsage {
-    std::string program;     // as the usage and the messages name it
-    std::string version;     // printed after the program's name by --version
-    std::string description; // a line under the usage
-    std::string argument;    // the name of the one argument, PICTURE
-    std::string argumentHelp;
-};
-struct CommandLine {
-    // The argument, byte for byte as given.
-    std::optional<std::string> argument;
-    // Set when the program ends at once: 0 after the help or the version, 2 after an error,
-    // which names what was wrong on standard error.
-    std::optional<int> exitStatus;
-    // How many leading arguments, the program's name included, are for the toolkit to read:
-    // all of them, or those before "--".
-    int toolkitArguments = 0;
-};
-CommandLine ReadCommandLine(int argc, char** argv, const CommandLineUsage& usage);
-
-// Owns the Qt application; create one before any form.
-class Application {
-public:
-    Application(int& argc, char** argv);
-    Application(const Application&) = delete;
-    Application& operator=(const Application&) = delete;
-    ~Application();
-
-private:
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
-};
-
-// Raises Load, shows the form unless Load unloaded it, runs the event loop; returns the status.
-int Run(Form& startup);
-// Raises Load and shows the form without entering the event loop, for a caller that drives
-// events itself.
-void Start(Form& startup);
-// Runs one piece of code as the toolkit runs an event handler: ending and failures are caught.
-void Dispatch(const std::function<void()>& handler);
-
-// Raises the form's Unload event, then hides it.
-void Unload(Form& form);
-[[noreturn]] void End(int status = 0);
-bool HasEnded();
-int ExitStatus();
-
-// The message box with style 16 and the title "FATAL ERROR", then the start-up form is
-// unloaded; nothing after it runs.
-[[noreturn]] void FatalErrorReport(const std::string& message);
-
-inline constexpr int kMbOk = 0;
-inline constexpr int kMbIconError = 16;
-int MsgBox(const std::string& prompt, int style = kMbOk, const std::string& title = "");
-// What a browse action leaves in the input box: the field's new text and the message line.
-struct BrowseResult {
-    std::string field;
-    std::string message;
-};
-// Given the field's text; nothing when nothing was chosen, which leaves the box as it was.
-using BrowseAction = std::function<std::optional<BrowseResult>(const std::string& field)>;
-// Given the answer on OK or Enter: an empty text takes it; any other is said on the message
-// line, and the box stays open with the field as it is.
-using AnswerCheck = std::function<std::string(const std::string& answer)>;
-// The field's text on OK or Enter, an empty text on Cancel. With a browse action the field
-// holds a path: it completes file and folder names, and a "Browse…" button runs the action.
-std::string InputBox(const std::string& prompt, const std::string& title,
-                     const std::string& defaultText, const BrowseAction& browse = {},
-                     const AnswerCheck& check = {});
-
-// The desktop's dialog for choosing one existing file, starting in folder with the filter of
-// index shown; each filter is a name with its patterns in brackets, "BMP pictures (*.bmp)".
-// An empty text on Cancel.
-std::string GetOpenFileName(const std::string& title, const std::string& folder,
-                            const std::vector<std::string>& filters, std::size_t shown = 0);
-
-// The executable's directory without a trailing separator, as the bytes the system names it
-// with; throws std::runtime_error, which ends the program, when it cannot be found.
-std::string AppPath();
-// The player's folders: home, pictures and this program's own data; the last two may not
-// exist yet.
-std::string HomePath();
-std::string PicturesPath();
-std::string AppDataPath();
-// This program's folder among the player's state: $XDG_STATE_HOME/plaquor, or
-// ~/.local/state/plaquor when that is unset or not absolute. It may not exist yet.
-std::string StatePath();
-void SetAppPath(const std::string& path);
-
-// Values n / 2^24 in [0, 1). Randomize reseeds from the clock unless a source is supplied.
-void Randomize();
-float Rnd();
-void SetRandomSource(std::function<float()> source);
 
 } // namespace platform

@@ -1,7 +1,8 @@
 // What the program takes from its surroundings: its own folder, the player's folders and the
 // clock's random numbers.
-#include "platform/qtaccess.h"
-#include "platform/toolkit.h"
+#include "platform/environment.h"
+
+#include "platform/qt/qtaccess.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 // that drive the real widgets. The game's code never includes this.
 #pragma once
 
-#include "platform/toolkit.h"
+#include "platform/form.h"
 
 #include <QIODevice>
 #include <QImage>

@@ -1,8 +1,9 @@
-#include "platform/widgets.h"
+#include "platform/qt/widgets.h"
 
-#include "platform/accessibility.h"
-#include "platform/qtaccess.h"
-#include "platform/surface.h"
+#include "platform/lifetime.h"
+#include "platform/qt/accessibility.h"
+#include "platform/qt/qtaccess.h"
+#include "platform/qt/surface.h"
 
 #include <QAccessible>
 #include <QApplication>

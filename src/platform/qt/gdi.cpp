@@ -1,8 +1,8 @@
 #include "platform/gdi.h"
 
 #include "platform/bmpcheck.h"
-#include "platform/qtaccess.h"
-#include "platform/surface.h"
+#include "platform/qt/qtaccess.h"
+#include "platform/qt/surface.h"
 
 #include <QBuffer>
 #include <QImageReader>

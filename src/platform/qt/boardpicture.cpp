@@ -2,7 +2,8 @@
 
 #include "board/geometry.h"
 #include "platform/bmpcheck.h"
-#include "platform/qtaccess.h"
+#include "platform/lifetime.h"
+#include "platform/qt/qtaccess.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -1,5 +1,5 @@
 // The command line, read with Qt's parser but before any Qt application exists.
-#include "platform/toolkit.h"
+#include "platform/environment.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 // Inside the platform layer, and for tests: the input box's Qt dialog.
 #pragma once
 
-#include "platform/toolkit.h"
+#include "platform/dialogs.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>

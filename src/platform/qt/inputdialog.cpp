@@ -1,4 +1,6 @@
-#include "platform/inputdialog.h"
+#include "platform/qt/inputdialog.h"
+
+#include "platform/lifetime.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCompleter>

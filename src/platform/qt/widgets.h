@@ -1,7 +1,7 @@
 // Inside the platform layer only: the Qt widgets behind the form and its controls.
 #pragma once
 
-#include "platform/toolkit.h"
+#include "platform/form.h"
 
 #include <QFrame>
 #include <QKeyEvent>

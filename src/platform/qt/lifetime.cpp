@@ -1,9 +1,13 @@
 // The program's lifetime: start, the guarded entry of every event, unload and end.
-#include "platform/accessibility.h"
-#include "platform/qtaccess.h"
-#include "platform/surface.h"
-#include "platform/toolkit.h"
-#include "platform/widgets.h"
+#include "platform/lifetime.h"
+
+#include "platform/dialogs.h"
+#include "platform/environment.h"
+#include "platform/form.h"
+#include "platform/qt/accessibility.h"
+#include "platform/qt/qtaccess.h"
+#include "platform/qt/surface.h"
+#include "platform/qt/widgets.h"
 
 #include <QApplication>
 #include <QCoreApplication>
