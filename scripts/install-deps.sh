@@ -7,6 +7,7 @@
 #   install-deps.sh bench            ... and the benchmarks (make bench)
 #   install-deps.sh deb              ... and the Debian package's tools (make deb)
 #   install-deps.sh fresh            ... and what scripts/fresh-debian.sh runs the front door with
+#   install-deps.sh windows          ... and the Windows build and its tests under Wine (make windows)
 # Several names may be given. Does nothing when every package is already installed.
 #   install-deps.sh --list TASK...   prints the packages instead, one a line
 set -euo pipefail
@@ -101,6 +102,17 @@ fresh=(
   xdotool # finds that window and presses Ctrl+Q in it
 )
 
+windows=(
+  g++-mingw-w64-x86-64-posix # the 64-bit Windows cross compiler, C++20 with std::thread
+  wine64 # runs the Windows program and its tests here
+  zip # the Windows players' archive
+  xvfb # the X server that the program runs on under Wine in its end-to-end test
+  xauth # xvfb-run hands its X server a cookie with it
+  util-linux # mcookie, which xvfb-run makes that cookie with
+  xdotool # finds the program's window under Wine, clicks it and types in it
+  x11-apps # xwd: the window's pixels, read against the picture
+)
+
 packages=("${run[@]}")
 for task in "$@"; do
   case "$task" in
@@ -110,8 +122,9 @@ for task in "$@"; do
   bench) packages+=("${bench[@]}") ;;
   deb) packages+=("${deb[@]}") ;;
   fresh) packages+=("${fresh[@]}") ;;
+  windows) packages+=("${windows[@]}") ;;
   *)
-    echo "install-deps.sh: unknown task '$task' (test, sanitize, fuzz, bench, deb or fresh)" >&2
+    echo "install-deps.sh: unknown task '$task' (test, sanitize, fuzz, bench, deb, fresh or windows)" >&2
     exit 2
     ;;
   esac
