@@ -3,6 +3,7 @@
 BUILD := build
 SANITIZE_BUILD := build-asan
 FUZZ_BUILD := build-fuzz
+WINDOWS_BUILD := build-windows
 # Any report fails the run: UBSan and ASan stop at the first, LeakSanitizer at exit. The
 # sanitizer suite and the fuzz targets both run under it.
 SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:halt_on_error=1 \
@@ -18,7 +19,7 @@ CONFIGURE := cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 # The game alone needs no test or packaging tool, so the run's configure leaves the tests out.
 CONFIGURE_GAME := $(CONFIGURE) -DPLAQUOR_TESTS=OFF
 
-.PHONY: run test bench screenshot sanitize fuzz install uninstall deb
+.PHONY: run test bench screenshot sanitize fuzz install uninstall deb windows
 
 run:
 	@$(DEPS)
@@ -106,3 +107,10 @@ install:
 # Needs no build tree: the install keeps its own list of what it wrote.
 uninstall:
 	@PREFIX="$$PLAQUOR_PREFIX" DESTDIR="$$PLAQUOR_DESTDIR" bash scripts/uninstall.sh
+
+# The Windows program, cross-built with MinGW-w64: build-windows/plaquor.exe with its picture.
+windows:
+	@$(DEPS) windows
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=Release \
+		-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)

@@ -1,18 +1,17 @@
 #include "picture/puzzlepicture.h"
 
 #include "board/geometry.h"
+#include "platform/binaryfile.h"
 #include "platform/boardpicture.h"
 #include "platform/gdi.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <system_error>
-#include <unistd.h>
 #include <vector>
 
 using namespace platform;
@@ -109,11 +108,12 @@ std::optional<std::string> Save(const Bytes& bytes, const std::string& folder,
     std::filesystem::create_directories(folder, error);
     if (!std::filesystem::is_directory(folder, error))
         return std::nullopt;
-    const long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
-    const std::size_t most = longest > 0 ? std::size_t(longest) : NAME_MAX;
+    const std::size_t most = platform::LongestNameIn(folder);
     for (int n = 1;; ++n) {
-        const std::string ending =
-            (n == 1 ? std::string() : std::string(1, '-') + std::to_string(n)) + ".bmp";
+        std::string ending;
+        if (n > 1)
+            ending.append("-").append(std::to_string(n));
+        ending.append(".bmp");
         const std::string path = folder + "/" + Shortened(name, most - ending.size()) + ending;
         // "x": never through a link, never over a file.
         if (std::FILE* file = std::fopen(path.c_str(), "wbx")) {

@@ -54,6 +54,9 @@ struct FileProbe {
 };
 FileProbe ProbeFile(const std::string& path);
 
+// The longest file name, in bytes, that the folder's file system takes.
+std::size_t LongestNameIn(const std::string& folder);
+
 // Whether this process may make a file in the folder.
 bool CanCreateIn(const std::string& folder);
 

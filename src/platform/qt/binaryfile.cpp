@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -160,6 +161,11 @@ FileProbe ProbeFile(const std::string& path) {
     if (reading.fd() >= 0)
         return {FileProbe::ReadOnly, {}};
     return {FileProbe::Unusable, reading.Reason()};
+}
+
+std::size_t LongestNameIn(const std::string& folder) {
+    const long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
+    return longest > 0 ? std::size_t(longest) : NAME_MAX;
 }
 
 bool CanCreateIn(const std::string& folder) {
