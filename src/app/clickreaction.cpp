@@ -45,6 +45,10 @@ void FrmMain::ReactToSlide() {
     if (Solved) {
         platform::MsgBox("Woohoo!! You did it!", platform::kMbOk);
         LockHighscore();
+        // Two readings, on purpose, as the win has always made them: the total must beat the
+        // first, and the second tells whether there is a best at all. Under the lock both see the
+        // same bytes, so one reading would decide the same, but it would change how often a win
+        // reads the file (and, when a read fails, resets it to 0); keep both.
         const std::int32_t best = GetHighscore();
         const std::int32_t earlier = MoveCount;
         const std::int32_t stored = GetHighscore();

@@ -107,6 +107,10 @@ FrmMain::~FrmMain() {
         frmMain = nullptr;
 }
 
+// In twips, at a fixed 15 to the pixel, never in pixels or the screen's own units: the board is
+// drawn in pixels from pixel (0, 0) and its frame and gap cover are placed in twips from twips
+// (0, 0), so they line up with it only at this ratio. The odd sums (375 for the frame, the
+// buttons 75 and 150 apart) are the window as it was first laid out; keep them.
 void FrmMain::LayOutControls() {
     SetAutoRedraw(true);
     Shape1.SetWidth(3600);

@@ -23,7 +23,10 @@ extern std::vector<TileRec> HomeTiles;
 // between games.
 extern std::vector<TileRec> DealtTiles;
 
-// True from the slide that completes the picture until the next game starts.
+// True from the slide that completes the picture until the next game starts. The game's flags
+// are 16-bit integers with true = -1 (every bit set) and false = 0, not bool, as the game has
+// always kept them and its tests expect; code tests a flag for zero or not, never for -1, so
+// any non-zero value still reads as true.
 extern platform::Flag Solved;
 
 // The column and row, from the top-left corner, of the cell that the record covers.

@@ -238,29 +238,15 @@ protected:
                   0);
         ASSERT_TRUE(QTest::qWaitFor([&] { return IsActive(frame_); }, kWait));
     }
-    // A new game through the New Game box, answered by its OK button.
-    void StartNewGame() {
-        Press(Find(frame_, ATSPI_ROLE_PUSH_BUTTON, "New Game"));
-        Object box;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return bool(box = Window(ATSPI_ROLE_DIALOG, "Choose a picture")); }, kWait));
-        Press(Find(box, ATSPI_ROLE_PUSH_BUTTON, "OK"));
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return !Window(ATSPI_ROLE_DIALOG, "Choose a picture"); }, kWait));
-    }
-
-    // Half of all shuffles cannot be brought home; new games are asked for until one can.
-    // Leaves the board's layout as its cells name it and the solver's presses that win it,
-    // none when no game of forty could be won.
-    void WinnableBoard(std::optional<ReadingLayout>& layout, std::vector<int>& presses) {
-        presses.clear();
-        for (int game = 0; game < 40 && presses.empty(); ++game) {
-            if (game > 0)
-                StartNewGame();
-            layout = LayoutOf(CellNames());
-            ASSERT_TRUE(layout) << "the cells do not name a board";
-            presses = SolvingPresses(BoardOf(*layout)).value_or(std::vector<int>{});
-        }
+    // The board as dealt, as its cells name it, and the solver's presses that win it. Every
+    // deal can be won and none is dealt at home, so there is always a first slide.
+    void ReadDealtBoard(std::optional<ReadingLayout>& layout, std::vector<int>& presses) {
+        layout = LayoutOf(CellNames());
+        ASSERT_TRUE(layout) << "the cells do not name a board";
+        const std::optional<std::vector<int>> solved = SolvingPresses(BoardOf(*layout));
+        ASSERT_TRUE(solved) << "the game dealt a board that no slides win";
+        ASSERT_FALSE(solved->empty()) << "the game dealt the board at home";
+        presses = *solved;
     }
     // The cell of the piece that a press of the solver's slides, and the gap's, in reading order.
     static std::pair<int, int> SlideOf(int press, const ReadingLayout& layout) {

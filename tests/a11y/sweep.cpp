@@ -461,8 +461,7 @@ TEST_F(ActionsInBoxes, PressesWhileTheWinIsOpenChangeNothing) {
     Launch();
     std::optional<ReadingLayout> layout;
     std::vector<int> presses;
-    WinnableBoard(layout, presses);
-    ASSERT_FALSE(presses.empty()) << "no game of forty could be won";
+    ASSERT_NO_FATAL_FAILURE(ReadDealtBoard(layout, presses));
     ASSERT_LT(presses.size(), 50u);
 
     Focus();

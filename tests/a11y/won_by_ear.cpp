@@ -48,8 +48,7 @@ TEST_F(WonByEar, AGameIsWonWithTheAccessibilityTreeAndTheArrowKeysAlone) {
 
     std::optional<ReadingLayout> layout;
     std::vector<int> presses;
-    WinnableBoard(layout, presses);
-    ASSERT_FALSE(presses.empty()) << "no game of forty could be won";
+    ASSERT_NO_FATAL_FAILURE(ReadDealtBoard(layout, presses));
 
     Focus();
     int moves = 0;

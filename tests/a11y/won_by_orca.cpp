@@ -198,20 +198,11 @@ TEST_F(WonByOrca, AGameIsWonFromWhatOrcaSpeaksAlone) {
     if (HasFatalFailure())
         return;
 
-    std::optional<ReadingLayout> layout;
-    std::vector<int> presses;
-    for (int game = 0; game < 40 && presses.empty(); ++game) {
-        if (game > 0) {
-            Key({"key", "ctrl+n"});
-            ASSERT_TRUE(Hear("^Choose a picture"));
-            Key({"key", "Return"});
-            ASSERT_TRUE(Hear(R"(^Gap at row \d column \d\. # moves: 0)"));
-        }
-        layout = ReadBoard();
-        ASSERT_TRUE(layout) << "flat review did not read three rows of the board";
-        presses = SolvingPresses(BoardOf(*layout)).value_or(std::vector<int>{});
-    }
-    ASSERT_FALSE(presses.empty()) << "no game of forty could be won";
+    std::optional<ReadingLayout> layout = ReadBoard();
+    ASSERT_TRUE(layout) << "flat review did not read three rows of the board";
+    // Every deal can be won, and none is dealt at home.
+    const std::vector<int> presses = SolvingPresses(BoardOf(*layout)).value_or(std::vector<int>{});
+    ASSERT_FALSE(presses.empty()) << "the game dealt a board that no slides win, or one at home";
 
     // Orca's own keys are Orca's: a review key and Insert+T (Orca tells the time) slide
     // nothing and leave the thumbnail hidden, as the referee reads it over at-spi.

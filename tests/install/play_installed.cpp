@@ -1,7 +1,7 @@
 // Plays a game that runs as a process of its own, through the X server as a player would: the
 // board is read off the screen by the pieces of the picture, the pieces that the test support's
-// solver names are pressed one by one, each slide is checked on the screen, a board that cannot
-// be brought home is replaced by "New Game", and the congratulation is closed.
+// solver names are pressed one by one, each slide is checked on the screen, and the
+// congratulation is closed.
 //   PLAQUOR_WINDOW=ID PLAQUOR_PICTURE=BMP PLAQUOR_MOVES=OUT play_installed
 // ID is the game's window, BMP the picture it plays; the won game's moves are written to OUT.
 #include "support/board_support.h"
@@ -16,9 +16,6 @@
 #include <optional>
 
 namespace {
-
-// "New Game"'s centre in the window: Left 3960, Top 2520, 1215 x 495 twips at 15 twips a pixel.
-const QPoint kNewGame{304, 184};
 
 QStringList Xdotool(const QStringList& arguments) {
     QProcess xdotool;
@@ -88,14 +85,10 @@ public:
         return board;
     }
 
-    // Waits for the board to show a game other than the one in Tiles, which it then holds; a
-    // new game that happens to show the same board is taken after a while.
-    bool WaitForNewGame() const {
-        const std::vector<TileRec> before = Tiles;
+    // Waits for the board to show a game, which Tiles then holds.
+    bool WaitForGame() const {
         std::optional<std::vector<TileRec>> board;
-        const auto changed = [&] { return (board = ShownBoard()) && !SameBoard(*board, before); };
-        if (!QTest::qWaitFor(changed, 3000) && !board &&
-            !QTest::qWaitFor([&] { return (board = ShownBoard()).has_value(); }, 10000))
+        if (!QTest::qWaitFor([&] { return (board = ShownBoard()).has_value(); }, 13000))
             return false;
         Tiles = *board;
         return true;
@@ -151,22 +144,13 @@ TEST(PlayInstalled, SlidesPiecesAndWinsByTheSolver) {
         qEnvironmentVariable("PLAQUOR_WINDOW").toULongLong(),
         QImage(qEnvironmentVariable("PLAQUOR_PICTURE")).convertToFormat(QImage::Format_RGB32));
 
-    // Some shuffles leave a board that no slides bring home.
-    for (int games = 1;; ++games) {
-        ASSERT_TRUE(player.WaitForNewGame()) << "the board shows no game";
-        if (SolvingPresses(Tiles))
-            break;
-        ASSERT_LT(games, 30) << "no board of 30 could be brought home";
-        player.PressAt(kNewGame);
-        ASSERT_NO_FATAL_FAILURE(player.PressEnterIn()); // the default picture again
-    }
+    ASSERT_TRUE(player.WaitForGame()) << "the board shows no game";
+    // Every deal can be won, and none is dealt at home.
+    const std::optional<std::vector<int>> solved = SolvingPresses(Tiles);
+    ASSERT_TRUE(solved) << "the game dealt a board that no slides win";
+    ASSERT_FALSE(solved->empty()) << "the game dealt the board at home";
+    const std::vector<int> presses = *solved;
     int moves = 0;
-    // A board shuffled home is won only by a slide out and one back.
-    if (SolvingPresses(Tiles)->empty()) {
-        ASSERT_NO_FATAL_FAILURE(player.Slide(Neighbours(GapCell()).front()));
-        ++moves;
-    }
-    const std::vector<int> presses = *SolvingPresses(Tiles);
     for (std::size_t i = 0; i + 1 < presses.size(); ++i) {
         ASSERT_NO_FATAL_FAILURE(player.Slide(CellAt(presses[i])));
         ++moves;
