@@ -1,5 +1,6 @@
 // The child that makes a board picture from a photo, against libjpeg-turbo's own decoder on
 // the same 1 MP baseline JPEG: wall time from the spawn to the exit, median of many runs.
+#include "board/geometry.h"
 #include "platform/boardpicture.h"
 
 #include <QImage>
@@ -32,7 +33,8 @@ double Median(std::vector<double> values) {
 
 double ChildMs(const std::string& photo) {
     const Clock::time_point start = Clock::now();
-    const platform::BoardPicture made = platform::MakeBoardPicture(photo, false);
+    const platform::PictureFile file(photo);
+    const platform::BoardPicture made = platform::MakeBoardPicture(file, kBoardPixels, false, "");
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     if (made.outcome != platform::BoardPicture::kMade) {
         std::fprintf(stderr, "the child made no picture\n");
