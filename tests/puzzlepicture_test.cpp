@@ -1,6 +1,6 @@
 // Puzzle pictures made from any file: the memory a file may cost the game, whatever its header
 // claims, the names of the pictures made, byte for byte and within the file system's limit,
-// and the BMP encode's result.
+// the BMP encode's result, and the side that the child makes a picture at.
 #include "picture/puzzlepicture.h"
 #include "platform/boardpicture.h"
 #include "platform/qt/qtaccess.h"
@@ -320,7 +320,7 @@ TEST_P(ChildPluginTest, TheChildLoadsOnlyThePluginOfTheFormatItsBytesAnnounce) {
     }
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("PLAQUOR_PICTURE_MAKER", "0");
+    environment.insert("PLAQUOR_PICTURE_MAKER", "0 240");
     environment.insert("LD_DEBUG", "files");
     child.setProcessEnvironment(environment);
     child.setStandardOutputFile(QProcess::nullDevice());
@@ -339,6 +339,53 @@ TEST_P(ChildPluginTest, TheChildLoadsOnlyThePluginOfTheFormatItsBytesAnnounce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Picture, ChildPluginTest, ::testing::ValuesIn(kPluginCases),
+                         [](const auto& info) { return info.param.name; });
+
+struct SideCase {
+    const char* name;
+    int side;
+    platform::BoardPicture::Outcome outcome;
+};
+
+const std::vector<SideCase> kSideCases = {
+    {.name = "Board", .side = 240, .outcome = platform::BoardPicture::kMade},
+    {.name = "Smaller", .side = 90, .outcome = platform::BoardPicture::kMade},
+    {.name = "OnePixel", .side = 1, .outcome = platform::BoardPicture::kMade},
+    {.name = "Largest", .side = 1024, .outcome = platform::BoardPicture::kMade},
+    {.name = "None", .side = 0, .outcome = platform::BoardPicture::kCannotEncode},
+    {.name = "Negative", .side = -240, .outcome = platform::BoardPicture::kCannotEncode},
+    {.name = "BeyondTheLargest", .side = 1025, .outcome = platform::BoardPicture::kCannotEncode},
+};
+
+class BoardSideTest : public AppDirTest, public ::testing::WithParamInterface<SideCase> {};
+
+// The side that the caller gives is the side that the child makes.
+TEST_P(BoardSideTest, ThePictureIsMadeAtTheSideAskedFor) {
+    const SideCase& c = GetParam();
+    const QString photo = FilePath("photo.png");
+    ASSERT_TRUE(GridPhoto({300, 200}).save(photo, "png"));
+    const platform::PictureFile file(photo.toStdString());
+    const platform::BoardPicture made = platform::MakeBoardPicture(file, c.side, false, "");
+    ASSERT_EQ(made.outcome, c.outcome);
+    if (c.outcome != platform::BoardPicture::kMade) {
+        EXPECT_TRUE(made.bmp.empty());
+        return;
+    }
+    const QImage board = QImage::fromData(made.bmp.data(), int(made.bmp.size()), "bmp");
+    ASSERT_EQ(board.size(), QSize(c.side, c.side));
+    // Each block of the grid at the middle of its cell, where a side that small has one.
+    for (int n = 0; c.side >= 9 && n < 9; ++n) {
+        const QRgb shown =
+            board.pixel((2 * (n / 3) + 1) * c.side / 6, (2 * (n % 3) + 1) * c.side / 6);
+        EXPECT_LE(std::abs(qRed(shown) - qRed(PieceColor(n))) +
+                      std::abs(qGreen(shown) - qGreen(PieceColor(n))) +
+                      std::abs(qBlue(shown) - qBlue(PieceColor(n))),
+                  6)
+            << n;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Picture, BoardSideTest, ::testing::ValuesIn(kSideCases),
                          [](const auto& info) { return info.param.name; });
 
 } // namespace

@@ -184,7 +184,7 @@ PuzzlePicture PreparePicture(const std::string& chosen, const std::string& folde
     bool loads = false;
     if (std::optional<PuzzlePicture> settled = Settled(chosen, file, loads))
         return std::move(*settled);
-    return Finished(MakeBoardPicture(file, !loads, Making(chosen)), chosen, folder);
+    return Finished(MakeBoardPicture(file, kBoardPixels, !loads, Making(chosen)), chosen, folder);
 }
 
 void PreparePictureLater(const std::string& chosen, const std::string& folder,
@@ -197,7 +197,7 @@ void PreparePictureLater(const std::string& chosen, const std::string& folder,
         done(std::move(*settled));
         return;
     }
-    MakeBoardPictureLater(file, !loads, Making(chosen), holdBack,
+    MakeBoardPictureLater(file, kBoardPixels, !loads, Making(chosen), holdBack,
                           [chosen, folder, done](BoardPicture made) {
                               done(Finished(std::move(made), chosen, folder));
                           });

@@ -17,12 +17,14 @@ inline constexpr std::int64_t kMaxPicturePixels = 100'000'000;
 // and the game goes on.
 inline constexpr std::int64_t kPictureMakerBytes = std::int64_t{512} << 20;
 inline constexpr int kPictureMakerSeconds = 5;
+// The largest side of a picture made for a board; a larger one cannot be made.
+inline constexpr int kMaxBoardSide = 1024;
 
 struct BoardPicture {
     // kGivenUp: the player gave up on it before it was made.
     enum Outcome { kMade, kNotAPicture, kTooLarge, kCannotEncode, kGivenUp };
     Outcome outcome;
-    // When made: a 24-bit BMP of the board's size.
+    // When made: a 24-bit BMP of the side asked for.
     std::vector<std::uint8_t> bmp;
 };
 
@@ -47,18 +49,20 @@ private:
 };
 
 // Reads the open picture file: upright, as the camera's orientation
-// tag says, its largest centred square scaled smoothly to the board's size, transparent parts
-// laid on white. With refuseBmp a file holding a BMP is not a picture.
+// tag says, its largest centred square scaled smoothly to side × side pixels (the board's size,
+// from 1 to kMaxBoardSide), transparent parts laid on white. With refuseBmp a file holding a BMP
+// is not a picture.
 // The child is waited for through the event loop, so the window goes on being drawn, while a
 // modal box says what is being made; its Cancel button, or Escape, ends the child and gives
 // kGivenUp. Without a Qt application it is waited for here.
-BoardPicture MakeBoardPicture(const PictureFile& file, bool refuseBmp, const std::string& what);
+BoardPicture MakeBoardPicture(const PictureFile& file, int side, bool refuseBmp,
+                              const std::string& what);
 // The same, waiting here for at most holdBack: a picture made by then is handed to done before
 // the return; any other is handed to done later, from the event loop, while the window stays in
 // the player's hands beside a box that says what is being made and whose Cancel gives kGivenUp.
 // One such picture is made at a time: a new one gives up the one before.
-void MakeBoardPictureLater(const PictureFile& file, bool refuseBmp, const std::string& what,
-                           std::chrono::milliseconds holdBack,
+void MakeBoardPictureLater(const PictureFile& file, int side, bool refuseBmp,
+                           const std::string& what, std::chrono::milliseconds holdBack,
                            const std::function<void(BoardPicture)>& done);
 // Ends the picture that MakeBoardPictureLater is making, if any, and hands nothing over.
 void GiveUpBoardPictureLater();

@@ -1,6 +1,5 @@
 #include "platform/boardpicture.h"
 
-#include "board/geometry.h"
 #include "platform/bmpcheck.h"
 #include "platform/lifetime.h"
 #include "platform/qt/qtaccess.h"
@@ -18,6 +17,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -40,33 +40,38 @@ namespace platform {
 
 namespace {
 
-// The child is this very program, run again with this variable set: it then makes the picture
-// from descriptor kPictureInput onto its output before its main is reached.
+// The child is this very program, run again with this variable set to "R S", R being 1 when a
+// BMP is refused and 0 otherwise, S the board's side: it then makes the picture from
+// descriptor kPictureInput onto its output before its main is reached.
 constexpr const char* kMakerVariable = "PLAQUOR_PICTURE_MAKER";
 constexpr int kPictureInput = 3;
 
 // How the child ends.
 enum Exit { kExitMade = 0, kExitNotAPicture = 10, kExitTooLarge = 11, kExitCannotEncode = 12 };
 
-// A large photo is read with its shorter side this long: plenty for a smooth square of the
-// board's size, and no more memory than a screen-size copy.
-constexpr int kReadSide = 4 * kBoardPixels;
+// A large photo is read with its shorter side this many times the board's: plenty for a smooth
+// square of the board's size, and no more memory than a screen-size copy.
+constexpr int kReadSides = 4;
 // Formats that cannot be read reduced are read whole up to this size, in MiB.
 constexpr int kReadLimitMiB = 256;
 constexpr rlim_t kMakerStackBytes = 2 << 20;
-// A 24-bit BMP of the board's size, with room to spare.
-constexpr std::size_t kMostOutput = 1 << 20;
 
-// The largest centred square at the board's size, transparent parts laid on white; null when
+// The most that the child may write: a 24-bit BMP of the board's side, whose pixels take 3
+// bytes each and whose rows fewer than 3 more, with room to spare.
+std::size_t MostOutput(int side) {
+    return std::size_t(side) * std::size_t(side) * 4 + 1024;
+}
+
+// The largest centred square at the board's side, transparent parts laid on white; null when
 // memory runs out.
-QImage BoardSquareOf(const QImage& picture) {
+QImage BoardSquareOf(const QImage& picture, int boardSide) {
     const int side = std::min(picture.width(), picture.height());
     const QImage square =
         picture.copy((picture.width() - side) / 2, (picture.height() - side) / 2, side, side)
-            .scaled(kBoardPixels, kBoardPixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            .scaled(boardSide, boardSide, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (square.isNull())
         return {};
-    QImage board(kBoardPixels, kBoardPixels, QImage::Format_RGB32);
+    QImage board(boardSide, boardSide, QImage::Format_RGB32);
     board.fill(Qt::white);
     QPainter painter(&board);
     painter.drawImage(0, 0, square);
@@ -95,7 +100,7 @@ QByteArray FormatOf(QIODevice& file) {
     return {};
 }
 
-int MakeFromInput(bool refuseBmp) {
+int MakeFromInput(bool refuseBmp, int boardSide) {
     // Each of Qt's scaling threads would otherwise reserve an arena of its own in the bounded
     // address space.
     mallopt(M_ARENA_MAX, 1);
@@ -116,8 +121,9 @@ int MakeFromInput(bool refuseBmp) {
     if (pixels > kMaxPicturePixels)
         return kExitTooLarge;
     const int shorter = std::min(size.width(), size.height());
-    if (shorter > kReadSide)
-        reader.setScaledSize(size * (double(kReadSide) / shorter));
+    const int readSide = kReadSides * boardSide;
+    if (shorter > readSide)
+        reader.setScaledSize(size * (double(readSide) / shorter));
     // The child's own limit: the game's loader keeps its lower one in the game's process.
     QImageReader::setAllocationLimit(kReadLimitMiB);
     errno = 0;
@@ -125,7 +131,7 @@ int MakeFromInput(bool refuseBmp) {
     if (picture.isNull())
         return errno == ENOMEM || pixels * 4 > qint64{kReadLimitMiB} << 20 ? kExitTooLarge
                                                                            : kExitNotAPicture;
-    const QImage board = BoardSquareOf(picture);
+    const QImage board = BoardSquareOf(picture, boardSide);
     if (board.isNull())
         return kExitTooLarge;
     QFile output;
@@ -135,16 +141,26 @@ int MakeFromInput(bool refuseBmp) {
     return kExitMade;
 }
 
+bool IsBoardSide(int side) {
+    return side >= 1 && side <= kMaxBoardSide;
+}
+
 [[maybe_unused]] const bool kServedAsMaker = [] {
     const char* mode = std::getenv(kMakerVariable);
     if (!mode)
         return false;
-    _exit(MakeFromInput(mode[0] == '1'));
+    const std::string_view given(mode);
+    int side = 0;
+    const char* sideEnd = given.data() + given.size();
+    if (given.size() < 3 || (given[0] != '0' && given[0] != '1') || given[1] != ' ' ||
+        std::from_chars(given.data() + 2, sideEnd, side).ptr != sideEnd || !IsBoardSide(side))
+        _exit(kExitCannotEncode);
+    _exit(MakeFromInput(given[0] == '1', side));
 }();
 
-bool IsBoardBmp(const std::vector<std::uint8_t>& bytes) {
+bool IsBoardBmp(const std::vector<std::uint8_t>& bytes, int side) {
     const std::optional<BmpSides> sides = CompleteBmpSides(bytes);
-    return sides && sides->width == kBoardPixels && sides->rows == kBoardPixels;
+    return sides && sides->width == side && sides->rows == side;
 }
 
 // Makes fd the given descriptor of the child, kept across exec.
@@ -220,7 +236,7 @@ using Clock = std::chrono::steady_clock;
 class Making {
 public:
     // Nothing when no child could be started; failure then says why.
-    static std::unique_ptr<Making> Start(const PictureFile& picture, bool refuseBmp,
+    static std::unique_ptr<Making> Start(const PictureFile& picture, int side, bool refuseBmp,
                                          BoardPicture::Outcome& failure);
     Making(const Making&) = delete;
     Making& operator=(const Making&) = delete;
@@ -238,20 +254,25 @@ public:
     BoardPicture Finish();
 
 private:
-    Making(pid_t pid, int output)
-        : pid_(pid), output_(output),
+    Making(pid_t pid, int output, int side)
+        : pid_(pid), output_(output), side_(side),
           deadline_(Clock::now() + std::chrono::seconds(kPictureMakerSeconds)) {}
 
     pid_t pid_;
     int output_;
+    int side_;
     Clock::time_point deadline_;
     std::vector<std::uint8_t> bytes_;
     bool closed_ = false;
     bool failed_ = false;
 };
 
-std::unique_ptr<Making> Making::Start(const PictureFile& picture, bool refuseBmp,
+std::unique_ptr<Making> Making::Start(const PictureFile& picture, int side, bool refuseBmp,
                                       BoardPicture::Outcome& failure) {
+    if (!IsBoardSide(side)) {
+        failure = BoardPicture::kCannotEncode;
+        return nullptr;
+    }
     failure = BoardPicture::kNotAPicture;
     int output[2];
     // The child reads from the file's start, through a descriptor of its own.
@@ -262,7 +283,8 @@ std::unique_ptr<Making> Making::Start(const PictureFile& picture, bool refuseBmp
         return nullptr;
     }
     // Everything the child needs is made before the fork: only exec-safe calls follow it.
-    const std::string mode = std::string(kMakerVariable) + (refuseBmp ? "=1" : "=0");
+    const std::string mode =
+        std::string(kMakerVariable) + (refuseBmp ? "=1 " : "=0 ") + std::to_string(side);
     std::vector<char*> envp;
     for (char** entry = environ; *entry; ++entry)
         envp.push_back(*entry);
@@ -297,7 +319,7 @@ std::unique_ptr<Making> Making::Start(const PictureFile& picture, bool refuseBmp
     }
     // Read as it comes, so that the event loop never waits on it.
     fcntl(output[0], F_SETFL, fcntl(output[0], F_GETFL) | O_NONBLOCK);
-    return std::unique_ptr<Making>(new Making(pid, output[0]));
+    return std::unique_ptr<Making>(new Making(pid, output[0], side));
 }
 
 bool Making::Pump() {
@@ -314,7 +336,7 @@ bool Making::Pump() {
             closed_ = true;
         else
             bytes_.insert(bytes_.end(), chunk, chunk + got);
-        if (bytes_.size() > kMostOutput)
+        if (bytes_.size() > MostOutput(side_))
             failed_ = true;
     }
     return true;
@@ -353,7 +375,7 @@ BoardPicture Making::Finish() {
                 {}};
     switch (WEXITSTATUS(status)) {
     case kExitMade:
-        if (IsBoardBmp(bytes_))
+        if (IsBoardBmp(bytes_, side_))
             return {BoardPicture::kMade, std::move(bytes_)};
         break;
     case kExitNotAPicture:
@@ -455,9 +477,10 @@ QPointer<LaterMaking> later;
 
 } // namespace
 
-BoardPicture MakeBoardPicture(const PictureFile& picture, bool refuseBmp, const std::string& what) {
+BoardPicture MakeBoardPicture(const PictureFile& picture, int side, bool refuseBmp,
+                              const std::string& what) {
     BoardPicture::Outcome failure{};
-    const std::unique_ptr<Making> making = Making::Start(picture, refuseBmp, failure);
+    const std::unique_ptr<Making> making = Making::Start(picture, side, refuseBmp, failure);
     if (!making)
         return {failure, {}};
     if (!QApplication::instance()) {
@@ -494,12 +517,12 @@ BoardPicture MakeBoardPicture(const PictureFile& picture, bool refuseBmp, const 
     return made;
 }
 
-void MakeBoardPictureLater(const PictureFile& picture, bool refuseBmp, const std::string& what,
-                           std::chrono::milliseconds holdBack,
+void MakeBoardPictureLater(const PictureFile& picture, int side, bool refuseBmp,
+                           const std::string& what, std::chrono::milliseconds holdBack,
                            const std::function<void(BoardPicture)>& done) {
     GiveUpBoardPictureLater();
     BoardPicture::Outcome failure{};
-    std::unique_ptr<Making> making = Making::Start(picture, refuseBmp, failure);
+    std::unique_ptr<Making> making = Making::Start(picture, side, refuseBmp, failure);
     if (!making) {
         done({failure, {}});
         return;

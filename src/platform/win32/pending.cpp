@@ -344,11 +344,11 @@ PictureFile::PictureFile(const std::string&) {
     PENDING;
 }
 PictureFile::~PictureFile() = default;
-BoardPicture MakeBoardPicture(const PictureFile&, bool, const std::string&) {
+BoardPicture MakeBoardPicture(const PictureFile&, int, bool, const std::string&) {
     PENDING;
 }
-void MakeBoardPictureLater(const PictureFile&, bool, const std::string&, std::chrono::milliseconds,
-                           const std::function<void(BoardPicture)>&) {
+void MakeBoardPictureLater(const PictureFile&, int, bool, const std::string&,
+                           std::chrono::milliseconds, const std::function<void(BoardPicture)>&) {
     PENDING;
 }
 void GiveUpBoardPictureLater() {
