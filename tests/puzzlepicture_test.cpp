@@ -16,12 +16,20 @@
 #include <QRegularExpression>
 #include <QtEndian>
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
 #include <iterator>
+#include <sched.h>
 #include <string>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -230,6 +238,11 @@ const std::vector<Name> kNames = {
      .chosen = std::string(255, '\xE9'),
      .earlier = "",
      .made = std::string(251, '\xE9') + ".bmp"},
+    // Only the last extension goes, so photos of one trip keep names of their own.
+    {.name = "DotsInTheName",
+     .chosen = "my.holiday.png",
+     .earlier = "my.bmp",
+     .made = "my.holiday.bmp"},
     {.name = "NumberedAtTheLimit",
      .chosen = std::string(251, 'e') + ".png",
      .earlier = std::string(251, 'e') + ".bmp",
@@ -280,6 +293,79 @@ TEST_P(MadeNameTest, TheMadeNameComesFromTheChosenBytesAndFitsTheFileSystem) {
 
 INSTANTIATE_TEST_SUITE_P(Picture, MadeNameTest, ::testing::ValuesIn(kNames),
                          [](const auto& info) { return info.param.name; });
+
+// A folder that takes no new file, and a file that cannot be written in full: the picture is
+// said to be unsaved, at once, and nothing is left in the folder.
+enum class Unwritable { Folder, FileSizeLimit };
+
+class UnsavedTest : public AppDirTest, public ::testing::WithParamInterface<Unwritable> {
+protected:
+    void TearDown() override {
+        if (mounted_) {
+            EXPECT_EQ(umount2(folder_.c_str(), MNT_DETACH), 0);
+        }
+        if (limited_) {
+            EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit_), 0);
+            signal(SIGXFSZ, SIG_DFL);
+        }
+    }
+    // Root writes into any folder whatever its mode, so root's gets a read-only file system,
+    // in a mount namespace of this process that goes with it however it ends.
+    void MakeUnwritable() {
+        if (geteuid() != 0) {
+            ASSERT_EQ(chmod(folder_.c_str(), 0555), 0);
+            return;
+        }
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("plaquor", folder_.c_str(), "tmpfs", MS_RDONLY, "mode=0777") != 0)
+            GTEST_SKIP() << "a tmpfs cannot be mounted here: " << std::strerror(errno);
+        mounted_ = true;
+    }
+    void LimitFileSize() {
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit_), 0);
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit none{.rlim_cur = 0, .rlim_max = limit_.rlim_max};
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
+        limited_ = true;
+    }
+
+    std::string folder_ = Path("made");
+
+private:
+    bool mounted_ = false;
+    bool limited_ = false;
+    rlimit limit_{};
+};
+
+TEST_P(UnsavedTest, IsSaidAndLeavesNothing) {
+    const std::string chosen = Path("photo.png");
+    ASSERT_TRUE(NinePiecePicture().save(QString::fromStdString(chosen), "png"));
+    ASSERT_TRUE(std::filesystem::create_directory(folder_));
+    if (GetParam() == Unwritable::Folder) {
+        ASSERT_NO_FATAL_FAILURE(MakeUnwritable());
+        if (IsSkipped())
+            return;
+    } else {
+        ASSERT_NO_FATAL_FAILURE(LimitFileSize());
+    }
+
+    // A folder that refuses every name must not be tried name after name, for ever; the case
+    // would then run into its time-out.
+    const PuzzlePicture picture = PreparePicture(chosen, folder_);
+
+    EXPECT_EQ(picture.outcome, PuzzlePicture::kCannotSave);
+    EXPECT_EQ(picture.message, "Cannot save in " + folder_);
+    EXPECT_TRUE(picture.bmp.empty());
+    EXPECT_TRUE(std::filesystem::is_empty(folder_));
+}
+
+INSTANTIATE_TEST_SUITE_P(Picture, UnsavedTest,
+                         ::testing::Values(Unwritable::Folder, Unwritable::FileSizeLimit),
+                         [](const auto& info) {
+                             return info.param == Unwritable::Folder ? "FolderTakesNoFile"
+                                                                     : "FileSizeLimit";
+                         });
 
 TEST(BmpEncodeTest, AnEncodeThatCannotWriteFails) {
     QFile full("/dev/full");
