@@ -101,6 +101,30 @@ void ConvertPhoto(const QString& path, int width, int height, bool progressive,
     ASSERT_EQ(RunChild("/usr/bin/convert", args, "/").status, 0);
 }
 
+// A progressive CMYK JPEG by ImageMagick, 16 x 16 with its colours at full resolution, whose
+// frame header then claims side x side: four components of coefficients, which a progressive
+// decode keeps for the whole picture.
+void CmykJpegClaiming(const QString& path, quint16 side) {
+    ASSERT_EQ(RunChild("/usr/bin/convert",
+                       {"-size", "16x16", "xc:blue", "-colorspace", "CMYK", "-interlace", "JPEG",
+                        "-sampling-factor", "1x1", path.toStdString()},
+                       "/")
+                  .status,
+              0);
+    QByteArray jpeg = ReadFile(path);
+    for (qsizetype at = 2; at + 9 < jpeg.size();
+         at += 2 + qFromBigEndian<quint16>(jpeg.constData() + at + 2)) {
+        if (static_cast<unsigned char>(jpeg[at + 1]) == 0xC2) {
+            ASSERT_EQ(jpeg[at + 9], 4);
+            qToBigEndian(side, jpeg.data() + at + 5);
+            qToBigEndian(side, jpeg.data() + at + 7);
+            WriteFile(path, jpeg);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no progressive frame header";
+}
+
 struct Kind {
     const char* name;
     const char* file;
@@ -123,6 +147,12 @@ const std::vector<Kind> kKinds = {
     {.name = "Progressive444JpegClaiming9999Squared",
      .file = "bomb.jpg",
      .make = [](const QString& path) { WriteFile(path, JpegClaiming(true, 9999, 9999, true)); },
+     .made = false,
+     .byAddressSpace = true},
+    // No more pixels than the child may read whole: only its decoder's memory runs out.
+    {.name = "ProgressiveCmykJpegClaiming8192Squared",
+     .file = "bomb.jpg",
+     .make = [](const QString& path) { CmykJpegClaiming(path, 8192); },
      .made = false,
      .byAddressSpace = true},
     {.name = "GifOf8000Squared",
