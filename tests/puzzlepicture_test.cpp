@@ -230,6 +230,45 @@ TEST_P(MemoryBoundTest, NoFileRaisesTheGamesPeakMemoryBeyondItsBound) {
 INSTANTIATE_TEST_SUITE_P(Picture, MemoryBoundTest, ::testing::ValuesIn(kKinds),
                          [](const auto& info) { return info.param.name; });
 
+// What is no regular file is no picture, and is said so at once: a pipe that no one writes
+// does not hold the game, and neither it nor a device is handed to a child to decode.
+struct NotAFile {
+    const char* name;
+    const char* file;
+    std::function<void(const std::string&)> make;
+};
+
+class NotAFileTest : public AppDirTest, public ::testing::WithParamInterface<NotAFile> {};
+
+TEST_P(NotAFileTest, IsNoPictureAndReachesNoChild) {
+    const NotAFile& c = GetParam();
+    c.make(Path(c.file));
+    // Ended after ten seconds should it wait for a writer.
+    const ChildRun run =
+        RunChild("/usr/bin/timeout",
+                 {"10", PLAQUOR_GAME_PROBE, "--prepare", Path(c.file), Path("made")}, "/");
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QList<QByteArray> lines = run.out.split('\n');
+    ASSERT_GE(lines.size(), 3) << run.out.toStdString();
+    EXPECT_EQ(lines[0].toStdString(), "Not a picture: " + std::string(c.file));
+    EXPECT_EQ(lines[2].toLong(), 0) << "a child decoded it";
+    EXPECT_FALSE(std::filesystem::exists(Path("made")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Picture, NotAFileTest,
+    ::testing::Values(
+        NotAFile{.name = "PipeWithNoWriter",
+                 .file = "pipe.jpg",
+                 .make = [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+        NotAFile{.name = "LinkToADevice",
+                 .file = "zero.jpg",
+                 .make =
+                     [](const std::string& path) {
+                         std::filesystem::create_symlink("/dev/zero", path);
+                     }}),
+    [](const auto& info) { return info.param.name; });
+
 struct Name {
     const char* name;
     std::string chosen;  // the photo's name
