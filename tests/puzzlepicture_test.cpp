@@ -269,6 +269,23 @@ INSTANTIATE_TEST_SUITE_P(
                      }}),
     [](const auto& info) { return info.param.name; });
 
+// Started with its standard input closed, as some launchers start programs, the game holds
+// the chosen file at descriptor 0, and the child's copy of it falls on the descriptor the child
+// reads the picture from: the picture is made all the same.
+using LauncherTest = AppDirTest;
+
+TEST_F(LauncherTest, APhotoIsMadeIntoAPictureWhenTheGameHasNoStandardInput) {
+    WriteJpeg(FilePath("photo.jpg"), GridPhoto({320, 240}));
+    const ChildRun run = RunChild("/bin/sh",
+                                  {"-c", "exec \"$0\" --prepare \"$1\" \"$2\" <&-",
+                                   PLAQUOR_GAME_PROBE, Path("photo.jpg"), Path("made")},
+                                  "/");
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out.split('\n').value(0).toStdString(),
+              "Made a puzzle picture: " + Path("made/photo.bmp"));
+    EXPECT_EQ(QImage(QString::fromStdString(Path("made/photo.bmp"))).size(), QSize(240, 240));
+}
+
 struct Name {
     const char* name;
     std::string chosen;  // the photo's name
