@@ -20,6 +20,7 @@
 #include <QImageWriter>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
@@ -33,7 +34,9 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <vector>
 
 namespace {
@@ -469,5 +472,54 @@ TEST_P(SlowFirstPictureTest, HoldsBackTheWindowAQuarterOfASecondAtMost) {
 
 INSTANTIATE_TEST_SUITE_P(Slow, SlowFirstPictureTest, ::testing::ValuesIn(kFirstSlow),
                          [](const auto& info) { return info.param.name; });
+
+// The children of a process that this one can see.
+std::vector<pid_t> ChildrenOf(pid_t parent) {
+    QFile list(QString("/proc/%1/task/%1/children").arg(parent));
+    std::vector<pid_t> children;
+    if (!list.open(QIODevice::ReadOnly))
+        return children;
+    for (const QByteArray& pid : list.readAll().split(' ')) {
+        if (!pid.trimmed().isEmpty())
+            children.push_back(pid_t(pid.trimmed().toInt()));
+    }
+    return children;
+}
+
+using OrphanTest = AppDirTest;
+
+// A game that dies while its child decodes a picture leaves no decoder running beyond the
+// processor time the child is given: here the decode alone would take many times as long.
+TEST_F(OrphanTest, AChildWhoseGameDiedEndsWithinItsProcessorTime) {
+    // Orphans come to this process, which can then wait for them.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    WriteFile(FilePath("comments.png"), SlowPng(3000));
+    QProcess game;
+    game.start(PLAQUOR_GAME_PROBE, {"--prepare", FilePath("comments.png"), FilePath("made")});
+    ASSERT_TRUE(game.waitForStarted());
+    std::vector<pid_t> makers;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !(makers = ChildrenOf(pid_t(game.processId()))).empty(); }, 5000));
+    ASSERT_EQ(makers.size(), 1u);
+    const pid_t maker = makers[0];
+    QTest::qWait(500);
+    game.kill();
+    ASSERT_TRUE(game.waitForFinished());
+    QElapsedTimer clock;
+    clock.start();
+
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = waitpid(maker, &status, WNOHANG)) == 0 && clock.elapsed() < 10000)
+        QTest::qWait(50);
+
+    if (ended != maker) {
+        kill(maker, SIGKILL);
+        waitpid(maker, &status, 0);
+        FAIL() << "the child ran on for " << clock.elapsed() << " ms after its game died";
+    }
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_TRUE(WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL) << WTERMSIG(status);
+}
 
 } // namespace
