@@ -272,9 +272,10 @@ INSTANTIATE_TEST_SUITE_P(
 // Started with its standard input closed, as some launchers start programs, the game holds
 // the chosen file at descriptor 0, and the child's copy of it falls on the descriptor the child
 // reads the picture from: the picture is made all the same.
-using LauncherTest = AppDirTest;
+// The game as a process of its own, through its probe.
+using GameProcessTest = AppDirTest;
 
-TEST_F(LauncherTest, APhotoIsMadeIntoAPictureWhenTheGameHasNoStandardInput) {
+TEST_F(GameProcessTest, APhotoIsMadeIntoAPictureWhenTheGameHasNoStandardInput) {
     WriteJpeg(FilePath("photo.jpg"), GridPhoto({320, 240}));
     const ChildRun run = RunChild("/bin/sh",
                                   {"-c", "exec \"$0\" --prepare \"$1\" \"$2\" <&-",
@@ -284,6 +285,18 @@ TEST_F(LauncherTest, APhotoIsMadeIntoAPictureWhenTheGameHasNoStandardInput) {
     EXPECT_EQ(run.out.split('\n').value(0).toStdString(),
               "Made a puzzle picture: " + Path("made/photo.bmp"));
     EXPECT_EQ(QImage(QString::fromStdString(Path("made/photo.bmp"))).size(), QSize(240, 240));
+}
+
+// What a picture child writes back is checked: a BMP of another size, as a decoder taken over
+// by a hostile file could write, is never saved as a picture for the board.
+TEST_F(GameProcessTest, AForgedPictureFromTheChildIsNotSaved) {
+    WriteJpeg(FilePath("photo.jpg"), GridPhoto({320, 240}));
+    const ChildRun run =
+        RunChild(PLAQUOR_GAME_PROBE, {"--prepare", Path("photo.jpg"), Path("made")}, "/",
+                 {std::string("LD_PRELOAD=") + PLAQUOR_FORGED_PICTURE});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out.split('\n').value(0).toStdString(), "Cannot save in " + Path("made"));
+    EXPECT_TRUE(!std::filesystem::exists(Path("made")) || std::filesystem::is_empty(Path("made")));
 }
 
 struct Name {
