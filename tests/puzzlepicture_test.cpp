@@ -269,12 +269,12 @@ INSTANTIATE_TEST_SUITE_P(
                      }}),
     [](const auto& info) { return info.param.name; });
 
-// Started with its standard input closed, as some launchers start programs, the game holds
-// the chosen file at descriptor 0, and the child's copy of it falls on the descriptor the child
-// reads the picture from: the picture is made all the same.
 // The game as a process of its own, through its probe.
 using GameProcessTest = AppDirTest;
 
+// Started with its standard input closed, as some launchers start programs, the game holds
+// the chosen file at descriptor 0, and the child's copy of it falls on the descriptor the child
+// reads the picture from: the picture is made all the same.
 TEST_F(GameProcessTest, APhotoIsMadeIntoAPictureWhenTheGameHasNoStandardInput) {
     WriteJpeg(FilePath("photo.jpg"), GridPhoto({320, 240}));
     const ChildRun run = RunChild("/bin/sh",
