@@ -35,6 +35,7 @@
 #include <ostream>
 #include <string>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <vector>
@@ -508,9 +509,12 @@ TEST_F(OrphanTest, AChildWhoseGameDiedEndsWithinItsProcessorTime) {
     QElapsedTimer clock;
     clock.start();
 
+    // Counted in processor time, which a loaded machine stretches out in wall time. Left to
+    // run, the child ends only once it writes to the pipe its game no longer reads.
     int status = 0;
+    rusage usage{};
     pid_t ended = 0;
-    while ((ended = waitpid(maker, &status, WNOHANG)) == 0 && clock.elapsed() < 10000)
+    while ((ended = wait4(maker, &status, WNOHANG, &usage)) == 0 && clock.elapsed() < 40000)
         QTest::qWait(50);
 
     if (ended != maker) {
@@ -520,6 +524,9 @@ TEST_F(OrphanTest, AChildWhoseGameDiedEndsWithinItsProcessorTime) {
     }
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_TRUE(WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL) << WTERMSIG(status);
+    const double seconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    EXPECT_LT(seconds, 7.0);
 }
 
 } // namespace
