@@ -154,6 +154,17 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Piece 1", "Piece 4", "Piece 7"}}),
     [](const auto& info) { return info.param.name; });
 
+// A reader skips what is not on the screen: the board is there exactly while its window is.
+TEST_F(AccessibilityTest, TheBoardIsInvisibleWhileItsWindowIsNotShown) {
+    EXPECT_TRUE(Board()->state().invisible);
+    StartUp();
+    EXPECT_FALSE(Board()->state().invisible);
+    EXPECT_FALSE(Frame()->state().invisible);
+    platform::WidgetOf(form)->hide();
+    EXPECT_TRUE(Board()->state().invisible);
+    EXPECT_TRUE(Frame()->state().invisible);
+}
+
 TEST_F(AccessibilityTest, TheNamesFollowEachSlide) {
     StartUp();
     LayOut({{2, 1, 3, 4, 9, 6, 7, 8, 5}, 9});

@@ -274,21 +274,27 @@ TEST_F(ClickTest, IsBlankOnlyForTheGap) {
         EXPECT_EQ(IsBlank(i), i == gap ? platform::kTrue : platform::kFalse) << i;
 }
 
-TEST_F(ClickTest, LookupThatFindsNoEntryIsAFatalError) {
+// The board only says that it found nothing; the window's handler makes that the fatal error.
+TEST_F(ClickTest, LookupThatFindsNoEntryFailsWithTheMessageOfItsFatalError) {
     LayHomeBoard();
     Tiles[0].X = 1; // home cell 0 is held by no entry
-    SeenBox seen;
-    AnswerMessageBox(&seen);
-    bool returned = false;
-    platform::Dispatch([&] {
-        GetTile(10, 10);
-        returned = true;
-    });
-    EXPECT_FALSE(returned);
-    EXPECT_TRUE(platform::HasEnded());
-    EXPECT_EQ(seen.text.toStdString(),
+    const auto messageOf = [](const auto& lookup) {
+        try {
+            lookup();
+        } catch (const LookupFailure& failure) {
+            return std::string(failure.what());
+        }
+        return std::string("no failure");
+    };
+    EXPECT_EQ(messageOf([] { GetTile(10, 10); }),
               "Error while searching for array index! ( GetArrayIndex() )");
-    EXPECT_EQ(seen.title.toStdString(), "FATAL ERROR");
+    EXPECT_EQ(messageOf([] { GetArrayIndex(0); }),
+              "Error while searching for array index! ( GetArrayIndex() )");
+    for (TileRec& home : HomeTiles)
+        home.Width = 0; // no home cell holds a point right of its left edge
+    EXPECT_EQ(messageOf([] { GetTile(10, 10); }),
+              "Error while searching for array index! ( GetTile() )");
+    EXPECT_FALSE(platform::HasEnded());
 }
 
 } // namespace

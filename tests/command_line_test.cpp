@@ -109,7 +109,9 @@ const std::vector<Line> kLines = {
      .args = {"--help"},
      .env = kNoDisplay,
      .status = 0,
-     .outHas = {"Usage: ", " [options] [PICTURE]\n", "\n  PICTURE ", "-h, --help", "-v, --version"},
+     // The program as it was called, which only a Qt application can tell the parser.
+     .outHas = {"Usage: %F/plaquor [options] [PICTURE]\n", "\n  PICTURE ", "-h, --help",
+                "-v, --version"},
      .board = Board::kNone},
     {.name = "UnknownOption",
      .args = {"--shuffle-less", "board.bmp"},
@@ -129,6 +131,12 @@ const std::vector<Line> kLines = {
     {.name = "QtOptionsAroundThePicture",
      .args = {"-platform", "offscreen", "board.bmp", "-style", "Fusion", "--reverse"},
      .env = kNoDisplay,
+     .status = 0,
+     .out = "",
+     .board = Board::kBoardPicture},
+    // The X11 options of every Qt program, which desktop files and scripts still pass.
+    {.name = "XGeometryOption",
+     .args = {"-geometry", "400x300+0+0", "board.bmp"},
      .status = 0,
      .out = "",
      .board = Board::kBoardPicture},
@@ -264,7 +272,8 @@ TEST_P(CommandLineTest, StartsOnThePictureOrSaysWhy) {
         EXPECT_EQ(run.out.toStdString(), In(folder, *line.out));
     }
     for (const std::string& part : line.outHas)
-        EXPECT_TRUE(run.out.contains(part)) << part << " not in " << run.out.toStdString();
+        EXPECT_TRUE(run.out.contains(In(folder, part)))
+            << part << " not in " << run.out.toStdString();
     for (const std::string& part : line.errHas)
         EXPECT_TRUE(run.err.contains(In(folder, part)))
             << part << " not in " << run.err.toStdString();

@@ -4,6 +4,7 @@
 #include "board/tiles.h"
 #include "picture/picture.h"
 #include "platform/flag.h"
+#include "platform/gdi.h"
 #include "platform/lifetime.h"
 #include "platform/qt/inputdialog.h"
 #include "platform/qt/qtaccess.h"
@@ -121,6 +122,7 @@ struct Started {
     std::function<QImage()> picture; // what the new board is cut from
     int tolerance;
     const char* made; // in the picture folder, or none
+    int decoded;      // BMP pictures decoded in the game's process for the new game
 };
 
 const std::vector<Started> kStarted = {
@@ -129,7 +131,8 @@ const std::vector<Started> kStarted = {
      .make = [](const QString&) {},
      .picture = NinePiecePicture,
      .tolerance = 3,
-     .made = nullptr},
+     .made = nullptr,
+     .decoded = 1},
     {.name = "Photo",
      .file = "holiday.jpg",
      .make =
@@ -138,7 +141,8 @@ const std::vector<Started> kStarted = {
          },
      .picture = [] { return Blocks(); },
      .tolerance = 12,
-     .made = "holiday.bmp"},
+     .made = "holiday.bmp",
+     .decoded = 1},
 };
 
 // Cases print as their names.
@@ -149,6 +153,7 @@ TEST_P(DropStartsTest, TheFirstDroppedPictureStartsANewGameAsNewGameWould) {
     c.make(FilePath(c.file));
     PlayABit();
     const GameSeen before = Seen();
+    const int decoded = platform::DecodedBmps();
 
     // A second file dropped with it is left alone.
     EXPECT_EQ(Drop(Files({FilePath(c.file), FilePath("puzzle.bmp")})), std::make_pair(true, true));
@@ -165,6 +170,7 @@ TEST_P(DropStartsTest, TheFirstDroppedPictureStartsANewGameAsNewGameWould) {
     EXPECT_TRUE(IsShuffledBoard(cells)) << ::testing::PrintToString(cells);
     EXPECT_EQ(QDir(PictureFolder()).entryList(QDir::Files),
               c.made ? QStringList{c.made} : QStringList{});
+    EXPECT_EQ(platform::DecodedBmps() - decoded, c.decoded);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drop, DropStartsTest, ::testing::ValuesIn(kStarted),

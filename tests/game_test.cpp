@@ -473,6 +473,7 @@ TEST_P(NewGameTest, EnterOnTheDefaultStartsAFreshGame) {
     else
         Press(NonWinningNeighbour());
     const int handles = platform::LiveGdiObjects();
+    const int decoded = platform::DecodedBmps();
     const std::string label = form.lblMoves.Caption();
 
     QString title, prompt, text;
@@ -494,6 +495,8 @@ TEST_P(NewGameTest, EnterOnTheDefaultStartsAFreshGame) {
     ExpectCoverOnGap();
     ExpectBoardShown(NinePiecePicture(), false);
     EXPECT_EQ(platform::LiveGdiObjects(), handles);
+    // Checked and played from one decoding.
+    EXPECT_EQ(platform::DecodedBmps() - decoded, 1);
     EXPECT_EQ(form.lblMoves.Caption(), label);
 
     const Cell cell = NonWinningNeighbour();

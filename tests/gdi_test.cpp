@@ -62,6 +62,60 @@ TEST_F(GdiTest, LoadsBmpFilesAtTheirOwnSize) {
     EXPECT_EQ(LiveGdiObjects(), 0);
 }
 
+// A BMP whose size was checked and is then loaded for good is decoded once; other bytes, and a
+// picture that was selected and could have been drawn into, are decoded afresh.
+TEST_F(GdiTest, BytesLoadedAgainAfterACheckAreDecodedOnce) {
+    QImage other = Gradient(6, 4);
+    other.invertPixels();
+    WriteBmp(FilePath("first.bmp"), Gradient(6, 4));
+    WriteBmp(FilePath("second.bmp"), other);
+    const QByteArray first = ReadFile(FilePath("first.bmp"));
+    const QByteArray second = ReadFile(FilePath("second.bmp"));
+    const auto bytes = [](const QByteArray& b) {
+        return std::span(reinterpret_cast<const std::uint8_t*>(b.constData()), b.size());
+    };
+    const auto loadAndRead = [&](const QByteArray& b) {
+        const std::int32_t dc = CreateCompatibleDC(0);
+        const std::int32_t bitmap = LoadBitmapFromMemory(bytes(b));
+        EXPECT_GT(bitmap, 0);
+        SelectObject(dc, bitmap);
+        const QImage read = ReadBack(dc, {6, 4});
+        Release({dc, bitmap});
+        return read;
+    };
+    const auto check = [&](const QByteArray& b) {
+        const std::int32_t bitmap = LoadBitmapFromMemory(bytes(b));
+        BITMAP info{};
+        GetObjectA(bitmap, sizeof info, &info);
+        EXPECT_EQ(info.bmWidth, 6);
+        EXPECT_EQ(DeleteObject(bitmap), 1);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> before; // what runs before the load of first
+        int decoded;                  // by the check and the load together
+    } cases[] = {
+        {.name = "checked", .before = [&] { check(first); }, .decoded = 1},
+        {.name = "other bytes checked", .before = [&] { check(second); }, .decoded = 2},
+        {.name = "selected before", .before = [&] { loadAndRead(first); }, .decoded = 2},
+        {.name = "another load between",
+         .before =
+             [&] {
+                 check(first);
+                 loadAndRead(second);
+             },
+         .decoded = 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int decoded = DecodedBmps();
+        c.before();
+        EXPECT_EQ(loadAndRead(first), Gradient(6, 4).convertToFormat(QImage::Format_RGB32));
+        EXPECT_EQ(DecodedBmps() - decoded, c.decoded);
+    }
+    EXPECT_EQ(LiveGdiObjects(), 0);
+}
+
 TEST_F(GdiTest, GetObjectFillsNoMoreThanAsked) {
     const Picture picture = Load(Gradient(6, 2));
     BITMAP info{};

@@ -451,4 +451,61 @@ TEST_F(KeyboardTest, ToolTipsNameTheKeysAndCaptionsStayAsTheyAre) {
     }
 }
 
+// Tables that have lost their shape: whichever way the player asks for a slide, the lookup's
+// failure is the fatal error report, and nothing of the slide is made.
+struct LostShapeCase {
+    const char* name;
+    bool byKey;     // the arrow that slides the piece right of the gap, else a press on it
+    bool homeTable; // HomeTiles lose their shape, else the entry right of the gap moves a pixel
+    const char* message;
+};
+
+class LostShapeTest : public KeyboardTest, public ::testing::WithParamInterface<LostShapeCase> {};
+
+TEST_P(LostShapeTest, ALookupThatFindsNoEntryIsAFatalError) {
+    const LostShapeCase& c = GetParam();
+    StartUp();
+    LayBoardWithGapAt({0, 0});
+    const std::string label = form.lblMoves.Caption();
+    if (c.homeTable) {
+        for (TileRec& home : HomeTiles)
+            home.X += 241;
+    } else {
+        Tiles[EntryAt({1, 0})].X += 1;
+    }
+    SeenBox seen;
+    AnswerMessageBox(&seen);
+
+    if (c.byKey)
+        Type(Qt::Key_Left);
+    else
+        QTest::mouseClick(platform::WidgetOf(form), Qt::LeftButton, {},
+                          QPoint(kCell + kCell / 2, kCell / 2));
+
+    EXPECT_EQ(seen.text.toStdString(), c.message);
+    EXPECT_EQ(seen.title.toStdString(), "FATAL ERROR");
+    EXPECT_EQ(seen.icon, QMessageBox::Critical);
+    EXPECT_TRUE(platform::HasEnded());
+    EXPECT_EQ(platform::ExitStatus(), 1);
+    EXPECT_EQ(MoveCount, 0);
+    EXPECT_EQ(form.lblMoves.Caption(), label);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keyboard, LostShapeTest,
+    ::testing::Values(
+        LostShapeCase{.name = "PressOnAnEntryOffItsCell",
+                      .byKey = false,
+                      .homeTable = false,
+                      .message = "Error while searching for array index! ( GetArrayIndex() )"},
+        LostShapeCase{.name = "PressOnNoHomeCell",
+                      .byKey = false,
+                      .homeTable = true,
+                      .message = "Error while searching for array index! ( GetTile() )"},
+        LostShapeCase{.name = "ArrowToAnEntryOffItsCell",
+                      .byKey = true,
+                      .homeTable = false,
+                      .message = "Error while searching for array index! ( GetArrayIndex() )"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace

@@ -16,12 +16,20 @@
 #include <QRegularExpression>
 #include <QtEndian>
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
 #include <iterator>
+#include <sched.h>
 #include <string>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -93,6 +101,30 @@ void ConvertPhoto(const QString& path, int width, int height, bool progressive,
     ASSERT_EQ(RunChild("/usr/bin/convert", args, "/").status, 0);
 }
 
+// A progressive CMYK JPEG by ImageMagick, 16 x 16 with its colours at full resolution, whose
+// frame header then claims side x side: four components of coefficients, which a progressive
+// decode keeps for the whole picture.
+void CmykJpegClaiming(const QString& path, quint16 side) {
+    ASSERT_EQ(RunChild("/usr/bin/convert",
+                       {"-size", "16x16", "xc:blue", "-colorspace", "CMYK", "-interlace", "JPEG",
+                        "-sampling-factor", "1x1", path.toStdString()},
+                       "/")
+                  .status,
+              0);
+    QByteArray jpeg = ReadFile(path);
+    for (qsizetype at = 2; at + 9 < jpeg.size();
+         at += 2 + qFromBigEndian<quint16>(jpeg.constData() + at + 2)) {
+        if (static_cast<unsigned char>(jpeg[at + 1]) == 0xC2) {
+            ASSERT_EQ(jpeg[at + 9], 4);
+            qToBigEndian(side, jpeg.data() + at + 5);
+            qToBigEndian(side, jpeg.data() + at + 7);
+            WriteFile(path, jpeg);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no progressive frame header";
+}
+
 struct Kind {
     const char* name;
     const char* file;
@@ -115,6 +147,12 @@ const std::vector<Kind> kKinds = {
     {.name = "Progressive444JpegClaiming9999Squared",
      .file = "bomb.jpg",
      .make = [](const QString& path) { WriteFile(path, JpegClaiming(true, 9999, 9999, true)); },
+     .made = false,
+     .byAddressSpace = true},
+    // No more pixels than the child may read whole: only its decoder's memory runs out.
+    {.name = "ProgressiveCmykJpegClaiming8192Squared",
+     .file = "bomb.jpg",
+     .make = [](const QString& path) { CmykJpegClaiming(path, 8192); },
      .made = false,
      .byAddressSpace = true},
     {.name = "GifOf8000Squared",
@@ -192,6 +230,75 @@ TEST_P(MemoryBoundTest, NoFileRaisesTheGamesPeakMemoryBeyondItsBound) {
 INSTANTIATE_TEST_SUITE_P(Picture, MemoryBoundTest, ::testing::ValuesIn(kKinds),
                          [](const auto& info) { return info.param.name; });
 
+// What is no regular file is no picture, and is said so at once: a pipe that no one writes
+// does not hold the game, and neither it nor a device is handed to a child to decode.
+struct NotAFile {
+    const char* name;
+    const char* file;
+    std::function<void(const std::string&)> make;
+};
+
+class NotAFileTest : public AppDirTest, public ::testing::WithParamInterface<NotAFile> {};
+
+TEST_P(NotAFileTest, IsNoPictureAndReachesNoChild) {
+    const NotAFile& c = GetParam();
+    c.make(Path(c.file));
+    // Ended after ten seconds should it wait for a writer.
+    const ChildRun run =
+        RunChild("/usr/bin/timeout",
+                 {"10", PLAQUOR_GAME_PROBE, "--prepare", Path(c.file), Path("made")}, "/");
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QList<QByteArray> lines = run.out.split('\n');
+    ASSERT_GE(lines.size(), 3) << run.out.toStdString();
+    EXPECT_EQ(lines[0].toStdString(), "Not a picture: " + std::string(c.file));
+    EXPECT_EQ(lines[2].toLong(), 0) << "a child decoded it";
+    EXPECT_FALSE(std::filesystem::exists(Path("made")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Picture, NotAFileTest,
+    ::testing::Values(
+        NotAFile{.name = "PipeWithNoWriter",
+                 .file = "pipe.jpg",
+                 .make = [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+        NotAFile{.name = "LinkToADevice",
+                 .file = "zero.jpg",
+                 .make =
+                     [](const std::string& path) {
+                         std::filesystem::create_symlink("/dev/zero", path);
+                     }}),
+    [](const auto& info) { return info.param.name; });
+
+// The game as a process of its own, through its probe.
+using GameProcessTest = AppDirTest;
+
+// Started with its standard input closed, as some launchers start programs, the game holds
+// the chosen file at descriptor 0, and the child's copy of it falls on the descriptor the child
+// reads the picture from: the picture is made all the same.
+TEST_F(GameProcessTest, APhotoIsMadeIntoAPictureWhenTheGameHasNoStandardInput) {
+    WriteJpeg(FilePath("photo.jpg"), GridPhoto({320, 240}));
+    const ChildRun run = RunChild("/bin/sh",
+                                  {"-c", "exec \"$0\" --prepare \"$1\" \"$2\" <&-",
+                                   PLAQUOR_GAME_PROBE, Path("photo.jpg"), Path("made")},
+                                  "/");
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out.split('\n').value(0).toStdString(),
+              "Made a puzzle picture: " + Path("made/photo.bmp"));
+    EXPECT_EQ(QImage(QString::fromStdString(Path("made/photo.bmp"))).size(), QSize(240, 240));
+}
+
+// What a picture child writes back is checked: a BMP of another size, as a decoder taken over
+// by a hostile file could write, is never saved as a picture for the board.
+TEST_F(GameProcessTest, AForgedPictureFromTheChildIsNotSaved) {
+    WriteJpeg(FilePath("photo.jpg"), GridPhoto({320, 240}));
+    const ChildRun run =
+        RunChild(PLAQUOR_GAME_PROBE, {"--prepare", Path("photo.jpg"), Path("made")}, "/",
+                 {std::string("LD_PRELOAD=") + PLAQUOR_FORGED_PICTURE});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out.split('\n').value(0).toStdString(), "Cannot save in " + Path("made"));
+    EXPECT_TRUE(!std::filesystem::exists(Path("made")) || std::filesystem::is_empty(Path("made")));
+}
+
 struct Name {
     const char* name;
     std::string chosen;  // the photo's name
@@ -230,6 +337,11 @@ const std::vector<Name> kNames = {
      .chosen = std::string(255, '\xE9'),
      .earlier = "",
      .made = std::string(251, '\xE9') + ".bmp"},
+    // Only the last extension goes, so photos of one trip keep names of their own.
+    {.name = "DotsInTheName",
+     .chosen = "my.holiday.png",
+     .earlier = "my.bmp",
+     .made = "my.holiday.bmp"},
     {.name = "NumberedAtTheLimit",
      .chosen = std::string(251, 'e') + ".png",
      .earlier = std::string(251, 'e') + ".bmp",
@@ -280,6 +392,79 @@ TEST_P(MadeNameTest, TheMadeNameComesFromTheChosenBytesAndFitsTheFileSystem) {
 
 INSTANTIATE_TEST_SUITE_P(Picture, MadeNameTest, ::testing::ValuesIn(kNames),
                          [](const auto& info) { return info.param.name; });
+
+// A folder that takes no new file, and a file that cannot be written in full: the picture is
+// said to be unsaved, at once, and nothing is left in the folder.
+enum class Unwritable { Folder, FileSizeLimit };
+
+class UnsavedTest : public AppDirTest, public ::testing::WithParamInterface<Unwritable> {
+protected:
+    void TearDown() override {
+        if (mounted_) {
+            EXPECT_EQ(umount2(folder_.c_str(), MNT_DETACH), 0);
+        }
+        if (limited_) {
+            EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit_), 0);
+            signal(SIGXFSZ, SIG_DFL);
+        }
+    }
+    // Root writes into any folder whatever its mode, so root's gets a read-only file system,
+    // in a mount namespace of this process that goes with it however it ends.
+    void MakeUnwritable() {
+        if (geteuid() != 0) {
+            ASSERT_EQ(chmod(folder_.c_str(), 0555), 0);
+            return;
+        }
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("plaquor", folder_.c_str(), "tmpfs", MS_RDONLY, "mode=0777") != 0)
+            GTEST_SKIP() << "a tmpfs cannot be mounted here: " << std::strerror(errno);
+        mounted_ = true;
+    }
+    void LimitFileSize() {
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit_), 0);
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit none{.rlim_cur = 0, .rlim_max = limit_.rlim_max};
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
+        limited_ = true;
+    }
+
+    std::string folder_ = Path("made");
+
+private:
+    bool mounted_ = false;
+    bool limited_ = false;
+    rlimit limit_{};
+};
+
+TEST_P(UnsavedTest, IsSaidAndLeavesNothing) {
+    const std::string chosen = Path("photo.png");
+    ASSERT_TRUE(NinePiecePicture().save(QString::fromStdString(chosen), "png"));
+    ASSERT_TRUE(std::filesystem::create_directory(folder_));
+    if (GetParam() == Unwritable::Folder) {
+        ASSERT_NO_FATAL_FAILURE(MakeUnwritable());
+        if (IsSkipped())
+            return;
+    } else {
+        ASSERT_NO_FATAL_FAILURE(LimitFileSize());
+    }
+
+    // A folder that refuses every name must not be tried name after name, for ever; the case
+    // would then run into its time-out.
+    const PuzzlePicture picture = PreparePicture(chosen, folder_);
+
+    EXPECT_EQ(picture.outcome, PuzzlePicture::kCannotSave);
+    EXPECT_EQ(picture.message, "Cannot save in " + folder_);
+    EXPECT_TRUE(picture.bmp.empty());
+    EXPECT_TRUE(std::filesystem::is_empty(folder_));
+}
+
+INSTANTIATE_TEST_SUITE_P(Picture, UnsavedTest,
+                         ::testing::Values(Unwritable::Folder, Unwritable::FileSizeLimit),
+                         [](const auto& info) {
+                             return info.param == Unwritable::Folder ? "FolderTakesNoFile"
+                                                                     : "FileSizeLimit";
+                         });
 
 TEST(BmpEncodeTest, AnEncodeThatCannotWriteFails) {
     QFile full("/dev/full");

@@ -14,22 +14,30 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QImageWriter>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/types.h>
+#include <sys/wait.h>
 #include <vector>
 
 namespace {
@@ -180,6 +188,45 @@ struct Slow {
     std::function<QByteArray()> bytes;
     GiveUp giveUp;
     const char* said; // the message box once it is over; none when given up
+    // The child's every read of the file waits a second and a half, as on a stalled network
+    // share: the child waits without using the processor.
+    bool stalled = false;
+    // The child is killed half a second into its box, as the system kills a process that
+    // memory has run out for.
+    bool killed = false;
+};
+
+// The children of this process, as the kernel lists them.
+std::vector<pid_t> Children() {
+    std::vector<pid_t> children;
+    QDir tasks("/proc/self/task");
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile list(tasks.filePath(task + "/children"));
+        if (!list.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& pid : list.readAll().split(' ')) {
+            if (!pid.trimmed().isEmpty())
+                children.push_back(pid_t(pid.trimmed().toInt()));
+        }
+    }
+    return children;
+}
+
+// While it lives, this process's children stall on reads of the file named.
+class StalledStorage {
+public:
+    explicit StalledStorage(const char* name) {
+        qputenv("LD_PRELOAD", PLAQUOR_STORAGE_DELAY);
+        qputenv("PLAQUOR_STORAGE_DELAY_MS", "1500");
+        qputenv("PLAQUOR_STORAGE_DELAY_NAME", name);
+    }
+    ~StalledStorage() {
+        for (const char* variable :
+             {"LD_PRELOAD", "PLAQUOR_STORAGE_DELAY_MS", "PLAQUOR_STORAGE_DELAY_NAME"})
+            qunsetenv(variable);
+    }
+    StalledStorage(const StalledStorage&) = delete;
+    StalledStorage& operator=(const StalledStorage&) = delete;
 };
 
 const std::vector<Slow> kSlow = {
@@ -198,6 +245,20 @@ const std::vector<Slow> kSlow = {
      .bytes = [] { return SlowPng(900); },
      .giveUp = GiveUp::kNo,
      .said = "Too large a picture: comments.png"},
+    // Ended at the bound, not waited for.
+    {.name = "PngOnStalledStorageOutOfTime",
+     .file = "stalled.png",
+     .bytes = [] { return SlowPng(20); },
+     .giveUp = GiveUp::kNo,
+     .said = "Too large a picture: stalled.png",
+     .stalled = true},
+    {.name = "PngKilledBySystem",
+     .file = "stalled.png",
+     .bytes = [] { return SlowPng(20); },
+     .giveUp = GiveUp::kNo,
+     .said = "Too large a picture: stalled.png",
+     .stalled = true,
+     .killed = true},
 };
 
 class SlowDropTest : public ActiveGameTest, public ::testing::WithParamInterface<Slow> {
@@ -235,10 +296,29 @@ TEST_P(SlowDropTest, TheWindowIsDrawnThroughoutAndTheBoxGivesUpOrSays) {
     });
     BusyAnswer busy(c.giveUp);
     const RepaintWatch watch(platform::WidgetOf(form));
+    std::optional<StalledStorage> stalled;
+    if (c.stalled)
+        stalled.emplace(c.file);
+    QTimer killer;
+    QElapsedTimer boxShown;
+    int killed = 0;
+    QObject::connect(&killer, &QTimer::timeout, [&] {
+        if (!BusyBox() || killed)
+            return;
+        if (!boxShown.isValid())
+            boxShown.start();
+        if (boxShown.elapsed() < 500)
+            return;
+        for (const pid_t child : Children())
+            killed += kill(child, SIGKILL) == 0;
+    });
+    if (c.killed)
+        killer.start(10);
     QElapsedTimer clock;
     clock.start();
 
     Drop(FilePath(c.file));
+    stalled.reset();
 
     const qint64 took = clock.elapsed();
     EXPECT_LE(watch.longest(), kMostRepaintMs);
@@ -249,6 +329,9 @@ TEST_P(SlowDropTest, TheWindowIsDrawnThroughoutAndTheBoxGivesUpOrSays) {
         ASSERT_TRUE(busy.givenUp.isValid());
         // Given up at once: the child is ended, not waited for.
         EXPECT_LE(busy.givenUp.elapsed(), kMostRepaintMs);
+        EXPECT_LT(took, 4000);
+    } else if (c.killed) {
+        EXPECT_EQ(killed, 1);
         EXPECT_LT(took, 4000);
     } else {
         // The child's time is bounded.
@@ -390,5 +473,60 @@ TEST_P(SlowFirstPictureTest, HoldsBackTheWindowAQuarterOfASecondAtMost) {
 
 INSTANTIATE_TEST_SUITE_P(Slow, SlowFirstPictureTest, ::testing::ValuesIn(kFirstSlow),
                          [](const auto& info) { return info.param.name; });
+
+// The children of a process that this one can see.
+std::vector<pid_t> ChildrenOf(pid_t parent) {
+    QFile list(QString("/proc/%1/task/%1/children").arg(parent));
+    std::vector<pid_t> children;
+    if (!list.open(QIODevice::ReadOnly))
+        return children;
+    for (const QByteArray& pid : list.readAll().split(' ')) {
+        if (!pid.trimmed().isEmpty())
+            children.push_back(pid_t(pid.trimmed().toInt()));
+    }
+    return children;
+}
+
+using OrphanTest = AppDirTest;
+
+// A game that dies while its child decodes a picture leaves no decoder running beyond the
+// processor time the child is given: here the decode alone would take many times as long.
+TEST_F(OrphanTest, AChildWhoseGameDiedEndsWithinItsProcessorTime) {
+    // Orphans come to this process, which can then wait for them.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    WriteFile(FilePath("comments.png"), SlowPng(3000));
+    QProcess game;
+    game.start(PLAQUOR_GAME_PROBE, {"--prepare", FilePath("comments.png"), FilePath("made")});
+    ASSERT_TRUE(game.waitForStarted());
+    std::vector<pid_t> makers;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !(makers = ChildrenOf(pid_t(game.processId()))).empty(); }, 5000));
+    ASSERT_EQ(makers.size(), 1u);
+    const pid_t maker = makers[0];
+    QTest::qWait(500);
+    game.kill();
+    ASSERT_TRUE(game.waitForFinished());
+    QElapsedTimer clock;
+    clock.start();
+
+    // Counted in processor time, which a loaded machine stretches out in wall time. Left to
+    // run, the child ends only once it writes to the pipe its game no longer reads.
+    int status = 0;
+    rusage usage{};
+    pid_t ended = 0;
+    while ((ended = wait4(maker, &status, WNOHANG, &usage)) == 0 && clock.elapsed() < 40000)
+        QTest::qWait(50);
+
+    if (ended != maker) {
+        kill(maker, SIGKILL);
+        waitpid(maker, &status, 0);
+        FAIL() << "the child ran on for " << clock.elapsed() << " ms after its game died";
+    }
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_TRUE(WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL) << WTERMSIG(status);
+    const double seconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    EXPECT_LT(seconds, 7.0);
+}
 
 } // namespace

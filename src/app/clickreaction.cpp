@@ -24,14 +24,27 @@ void SetSolved() {
     frmMain->shpBlackTile.SetVisible(false);
 }
 
+// A lookup that finds nothing ends the program here, before anything of the press is made.
 void FrmMain::Form_MouseDown(std::int16_t, std::int16_t, float x, float y) {
-    if (ResolveClick(x, y))
+    platform::Flag slid = platform::kFalse;
+    try {
+        slid = ResolveClick(x, y);
+    } catch (const LookupFailure& failure) {
+        platform::FatalErrorReport(failure.what());
+    }
+    if (slid)
         ReactToSlide();
 }
 
 void FrmMain::Form_ArrowKey(const SlideDirection& direction) {
     const BoardCell cell = GetCellToSlide(direction);
-    if (SlideTile(cell.column, cell.row))
+    platform::Flag slid = platform::kFalse;
+    try {
+        slid = SlideTile(cell.column, cell.row);
+    } catch (const LookupFailure& failure) {
+        platform::FatalErrorReport(failure.what());
+    }
+    if (slid)
         ReactToSlide();
 }
 

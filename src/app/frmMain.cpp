@@ -2,6 +2,7 @@
 
 #include "board/cellname.h"
 #include "board/geometry.h"
+#include "platform/dialogs.h"
 
 #include <string>
 
@@ -65,8 +66,12 @@ FrmMain::FrmMain() {
     // Beside a cell's name readers hear where the gap is and the moves, and their focus follows
     // each slide.
     auto describeCell = [this](int row, int column) {
-        return DescribeCell(static_cast<std::int16_t>(column), static_cast<std::int16_t>(row),
-                            lblMoves.Caption(), lblMoves.ToolTip());
+        try {
+            return DescribeCell(static_cast<std::int16_t>(column), static_cast<std::int16_t>(row),
+                                lblMoves.Caption(), lblMoves.ToolTip());
+        } catch (const LookupFailure& failure) {
+            platform::FatalErrorReport(failure.what());
+        }
     };
     SetAccessibleTable({.name = "Board",
                         .description = boardHelp,
@@ -78,8 +83,12 @@ FrmMain::FrmMain() {
                         .height = kBoardTwips,
                         .cellName =
                             [](int row, int column) {
-                                return GetCellName(static_cast<std::int16_t>(column),
-                                                   static_cast<std::int16_t>(row));
+                                try {
+                                    return GetCellName(static_cast<std::int16_t>(column),
+                                                       static_cast<std::int16_t>(row));
+                                } catch (const LookupFailure& failure) {
+                                    platform::FatalErrorReport(failure.what());
+                                }
                             },
                         .cellDescription = describeCell,
                         .focusCell = [] { return static_cast<int>(GetFocusCell()); }});

@@ -6,7 +6,7 @@
 #include <string>
 
 // "Piece N" for the piece shown at the cell, "Gap" for the gap of a game not yet won, and
-// nothing while the board is empty.
+// nothing while the board is empty. This and DescribeCell pass on a LookupFailure.
 std::string GetCellName(const std::int16_t& column, const std::int16_t& row);
 // Reading order index of the cell a screen reader's focus rests on: the one the last slide
 // filled, or before any slide the first cell that is not the gap.

@@ -2,7 +2,6 @@
 
 #include "board/geometry.h"
 #include "board/tiles.h"
-#include "platform/dialogs.h"
 #include "platform/form.h"
 
 namespace {
@@ -45,7 +44,7 @@ std::int16_t GetTile(const float& x, const float& y) {
             ++n;
         }
     }
-    platform::FatalErrorReport("Error while searching for array index! ( GetTile() )");
+    throw LookupFailure("Error while searching for array index! ( GetTile() )");
 }
 
 std::int16_t GetArrayIndex(const std::int16_t& n) {
@@ -53,7 +52,7 @@ std::int16_t GetArrayIndex(const std::int16_t& n) {
         if (SameCell(Tiles[i], HomeTiles[n]))
             return i;
     }
-    platform::FatalErrorReport("Error while searching for array index! ( GetArrayIndex() )");
+    throw LookupFailure("Error while searching for array index! ( GetArrayIndex() )");
 }
 
 platform::Flag IsBlank(const std::int16_t& i) {

@@ -35,7 +35,8 @@ std::int32_t CreateCompatibleDC(std::int32_t hdc);
 // file or does not hold a complete BMP picture. Only IMAGE_BITMAP with LR_LOADFROMFILE loads.
 std::int32_t LoadImageA(std::int32_t hinst, const std::string& name, std::uint32_t type,
                         std::int32_t cx, std::int32_t cy, std::uint32_t fuLoad);
-// Loads a BMP file held in memory, as LoadImageA loads one from a file.
+// Loads a BMP file held in memory, as LoadImageA loads one from a file. Bytes whose bitmap was
+// just deleted unselected, as a check of their size leaves it, are not decoded again.
 std::int32_t LoadBitmapFromMemory(std::span<const std::uint8_t> bmp);
 // The leading bytes of the open file fd, read from its start whatever its position, as far as
 // its BMP header says the picture can reach: the header is read and checked first, so a forged
@@ -59,5 +60,7 @@ std::int32_t StretchBlt(std::int32_t hdcDest, std::int32_t x, std::int32_t y, st
 
 // Memory contexts and bitmaps made by CreateCompatibleDC and LoadImageA and not yet deleted.
 int LiveGdiObjects();
+// How many BMP pictures have been decoded since the program started.
+int DecodedBmps();
 
 } // namespace platform

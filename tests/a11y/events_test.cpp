@@ -144,6 +144,24 @@ TEST_F(EventsTest, EachSlideTellsTheTwoCellsThatChangedAndTheLabelItsNewText) {
     EXPECT_TRUE(log.Of(QAccessible::TextUpdated, label).empty());
 }
 
+// A reader speaks every text update: a label set to the text it already shows tells nothing.
+TEST_F(EventsTest, AGameStartedAgainBeforeAnySlideTellsTheLabelNothing) {
+    StartUp({{2, 1, 3, 4, 9, 6, 7, 8, 5}, 9});
+    QObject* label = platform::WidgetOf(form.lblMoves);
+    const struct {
+        const char* name;
+        std::function<void()> start;
+    } starts[] = {{.name = "play this board again", .start = [this] { form.PlayBoardAgain(); }},
+                  {.name = "deal again", .start = [this] { form.DealAgain(); }}};
+    for (const auto& s : starts) {
+        SCOPED_TRACE(s.name);
+        EventLog log;
+        platform::Dispatch(s.start);
+        ASSERT_EQ(form.lblMoves.Caption(), "# moves: 0\r\nHighscore: 0");
+        EXPECT_TRUE(log.Of(QAccessible::TextUpdated, label).empty());
+    }
+}
+
 TEST_F(EventsTest, TheWinningSlideTellsTheGapsCellItNowShowsItsPiece) {
     StartUp({{1, 2, 3, 4, 5, 6, 7, 9, 8}, 9});
     AnswerMessageBox();

@@ -87,6 +87,7 @@ rows=(
   "newline|$work/pre/new"$'\n'"line|control character"
   "not UTF-8|$work/pre/latin"$'\xe9'"|not valid UTF-8"
   "backslash|$work/pre/back\\slash|backslash"
+  "semicolon|$work/pre/semi;colon|or a \";\""
   "a .. folder|$work/pre/missing/../p|. or .. folder"
   "a . folder|$work/pre/./p|. or .. folder"
 )
@@ -105,6 +106,20 @@ for row in "${rows[@]}"; do
     grep -qF "$said" <<<"$words" || fail "$name: make $target said: $out"
     [ "$(snapshot)" = "$before" ] || fail "$name: make $target wrote: $(ls -R "$work/pre")"
   done
+done
+
+# A relative prefix would land wherever the install happens to run, here a folder of its own.
+mkdir "$work/cwd"
+for target in install uninstall; do
+  status=0
+  if [ "$target" = install ]; then
+    out=$(cd "$work/cwd" && cmake --install "$build" --prefix relative 2>&1) || status=$?
+  else
+    out=$(cd "$work/cwd" && make -s -C "$source_dir" uninstall PREFIX=relative 2>&1) || status=$?
+  fi
+  [ "$status" -ne 0 ] || fail "relative prefix: $target succeeded: $out"
+  grep -qF "absolute" <<<"$out" || fail "relative prefix: $target said: $out"
+  [ -z "$(ls -A "$work/cwd")" ] || fail "relative prefix: $target wrote: $(ls -R "$work/cwd")"
 done
 
 echo "== links planted in an installed prefix"

@@ -137,6 +137,13 @@ DESTDIR="$work/stage" cmake --install "$work/build" --prefix /opt/plaquor >"$wor
   { cat "$work/log"; fail "staged install"; }
 staged=$work/stage/opt/plaquor
 [ ! -e "$staged/share/applications/mimeinfo.cache" ] || fail "a staged install wrote the desktop database"
+# Nor the database of the prefix it is staged for, which on a package's build machine is the
+# machine's own.
+mkdir -p "$work/machine/share/applications"
+DESTDIR="$work/stage2" cmake --install "$work/build" --prefix "$work/machine" >"$work/log" 2>&1 ||
+  { cat "$work/log"; fail "staged install for a prefix that exists"; }
+[ -z "$(ls -A "$work/machine/share/applications")" ] ||
+  fail "a staged install refreshed its prefix's desktop database: $(ls "$work/machine/share/applications")"
 grep -qFx "Exec=/opt/plaquor/bin/plaquor %f" "$staged/share/applications/$id.desktop" ||
   fail "staged Exec: $(grep ^Exec= "$staged/share/applications/$id.desktop")"
 [ "$(grep -v '^#' "$staged/lib/plaquor/install_manifest.txt" | grep -v '/$' | LC_ALL=C sort)" = \

@@ -1,6 +1,6 @@
-// Loaded with LD_PRELOAD: every read and write of a file named hscore.txt first waits
-// PLAQUOR_STORAGE_DELAY_MS milliseconds, as on a slow disk or network file system. Nothing else
-// is slowed down.
+// Loaded with LD_PRELOAD: every read and write of a file named hscore.txt, or the name that
+// PLAQUOR_STORAGE_DELAY_NAME gives, first waits PLAQUOR_STORAGE_DELAY_MS milliseconds, as on a
+// slow disk or a stalled network file system. Nothing else is slowed down.
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -24,8 +24,12 @@ bool IsBestFile(int fd) {
     if (length <= 0)
         return false;
     target[length] = '\0';
+    static const char* const name = [] {
+        const char* const given = std::getenv("PLAQUOR_STORAGE_DELAY_NAME");
+        return given ? given : "hscore.txt";
+    }();
     const char* const slash = std::strrchr(target, '/');
-    return slash && std::strcmp(slash + 1, "hscore.txt") == 0;
+    return slash && std::strcmp(slash + 1, name) == 0;
 }
 
 void Delay(int fd) {

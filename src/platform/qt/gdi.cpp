@@ -32,6 +32,8 @@ struct MemoryDC {
 struct Bitmap {
     QImage image;
     std::int32_t selectedInto = 0;
+    // The BMP bytes a bitmap loaded from memory was decoded from, until it is first selected.
+    std::vector<std::uint8_t> decodedFrom;
 };
 
 using Object = std::variant<MemoryDC, Bitmap, Surface*>;
@@ -106,9 +108,21 @@ std::size_t ReadAt(int fd, std::span<std::uint8_t> bytes, off_t offset) {
     return got;
 }
 
+int decodedBmps = 0;
+
+// The picture of the last bitmap from memory that was deleted without ever being selected, as a
+// check of a BMP's size makes one, with the bytes it came from: loading the same bytes again
+// takes it instead of decoding them a second time. Any load lets it go.
+struct CheckedBmp {
+    std::vector<std::uint8_t> bytes;
+    QImage image;
+};
+std::optional<CheckedBmp> lastChecked;
+
 QImage DecodeBmp(std::span<const std::uint8_t> bytes) {
     if (!IsCompleteBmp(bytes))
         return {};
+    ++decodedBmps;
     QBuffer buffer;
     buffer.setData(QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
                                            static_cast<qsizetype>(bytes.size())));
@@ -188,10 +202,12 @@ std::vector<std::uint8_t> ReadBmpBytes(int fd) {
 }
 
 std::int32_t LoadBitmapFromMemory(std::span<const std::uint8_t> bmp) {
-    QImage image = DecodeBmp(bmp);
+    const bool checked = lastChecked && std::ranges::equal(lastChecked->bytes, bmp);
+    QImage image = checked ? std::move(lastChecked->image) : DecodeBmp(bmp);
+    lastChecked.reset();
     if (image.isNull())
         return 0;
-    return AddObject(Bitmap{std::move(image)});
+    return AddObject(Bitmap{std::move(image), 0, {bmp.begin(), bmp.end()}});
 }
 
 std::int32_t CreateCompatibleDC(std::int32_t hdc) {
@@ -207,7 +223,7 @@ std::int32_t LoadImageA(std::int32_t, const std::string& name, std::uint32_t typ
     QImage image = ReadBmp(name);
     if (image.isNull())
         return 0;
-    return AddObject(Bitmap{std::move(image)});
+    return AddObject(Bitmap{std::move(image), 0, {}});
 }
 
 std::int32_t SelectObject(std::int32_t hdc, std::int32_t object) {
@@ -220,6 +236,8 @@ std::int32_t SelectObject(std::int32_t hdc, std::int32_t object) {
         old->selectedInto = 0;
     dc->bitmap = object;
     bitmap->selectedInto = hdc;
+    // Selected, it can be drawn into: its picture is no longer the file's.
+    bitmap->decodedFrom = {};
     return previous;
 }
 
@@ -250,9 +268,11 @@ std::int32_t DeleteDC(std::int32_t hdc) {
 }
 
 std::int32_t DeleteObject(std::int32_t object) {
-    const Bitmap* bitmap = Find<Bitmap>(object);
+    Bitmap* bitmap = Find<Bitmap>(object);
     if (!bitmap || bitmap->selectedInto != 0)
         return 0;
+    if (!bitmap->decodedFrom.empty())
+        lastChecked = CheckedBmp{std::move(bitmap->decodedFrom), std::move(bitmap->image)};
     Objects().erase(object);
     return 1;
 }
@@ -302,6 +322,10 @@ std::int32_t StretchBlt(std::int32_t hdcDest, std::int32_t x, std::int32_t y, st
     return DrawInto(hdcDest, *dest, target.topLeft(), scaled);
 }
 
+int DecodedBmps() {
+    return decodedBmps;
+}
+
 int LiveGdiObjects() {
     return static_cast<int>(
         std::count_if(Objects().begin(), Objects().end(), [](const auto& entry) {
@@ -310,6 +334,7 @@ int LiveGdiObjects() {
 }
 
 void ResetGdiObjects() {
+    lastChecked.reset();
     std::erase_if(Objects(), [](const auto& entry) {
         return !std::holds_alternative<Surface*>(entry.second);
     });
