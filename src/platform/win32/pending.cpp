@@ -2,7 +2,6 @@
 // links meanwhile; each part removes its own section when it lands.
 #include "platform/boardpicture.h"
 #include "platform/dialogs.h"
-#include "platform/environment.h"
 #include "platform/form.h"
 #include "platform/gdi.h"
 #include "platform/lifetime.h"
@@ -266,37 +265,6 @@ std::string GetOpenFileName(const std::string&, const std::string&, const std::v
 // ---- the files, the folders, the command line, random numbers and the picture maker
 
 namespace platform {
-
-CommandLine ReadCommandLine(int, char**, const CommandLineUsage&) {
-    PENDING;
-}
-std::string AppPath() {
-    PENDING;
-}
-std::string HomePath() {
-    PENDING;
-}
-std::string PicturesPath() {
-    PENDING;
-}
-std::string AppDataPath() {
-    PENDING;
-}
-std::string StatePath() {
-    PENDING;
-}
-void SetAppPath(const std::string&) {
-    PENDING;
-}
-void Randomize() {
-    PENDING;
-}
-float Rnd() {
-    PENDING;
-}
-void SetRandomSource(std::function<float()>) {
-    PENDING;
-}
 
 PictureFile::PictureFile(const std::string&) {
     PENDING;
