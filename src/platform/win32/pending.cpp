@@ -1,6 +1,5 @@
 // Stand-ins for the parts of the Win32 layer still being written, so that the whole program
 // links meanwhile; each part removes its own section when it lands.
-#include "platform/boardpicture.h"
 #include "platform/dialogs.h"
 #include "platform/form.h"
 #include "platform/gdi.h"
@@ -257,30 +256,6 @@ std::string InputBox(const std::string&, const std::string&, const std::string&,
 }
 std::string GetOpenFileName(const std::string&, const std::string&, const std::vector<std::string>&,
                             std::size_t) {
-    PENDING;
-}
-
-} // namespace platform
-
-// ---- the files, the folders, the command line, random numbers and the picture maker
-
-namespace platform {
-
-PictureFile::PictureFile(const std::string&) {
-    PENDING;
-}
-PictureFile::~PictureFile() = default;
-BoardPicture MakeBoardPicture(const PictureFile&, bool, const std::string&) {
-    PENDING;
-}
-void MakeBoardPictureLater(const PictureFile&, bool, const std::string&, std::chrono::milliseconds,
-                           const std::function<void(BoardPicture)>&) {
-    PENDING;
-}
-void GiveUpBoardPictureLater() {
-    PENDING;
-}
-std::string PictureFilePatterns() {
     PENDING;
 }
 
