@@ -1,6 +1,7 @@
 #!/bin/bash
-# Runs a Windows program under a Wine of its own: a new prefix in a temporary folder, its
-# wineserver ended and the prefix removed afterwards, whatever the program's end.
+# Runs a command (wine64 and a Windows program, or a script that runs them) under a Wine of its
+# own: a new prefix in a temporary folder, its wineserver ended and the prefix removed
+# afterwards, whatever the command's end.
 set -euo pipefail
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/plaquor-wine.XXXXXX")
 export WINEPREFIX=$prefix WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
@@ -11,5 +12,5 @@ cleanup() {
 }
 trap cleanup EXIT
 status=0
-/usr/lib/wine/wine64 "$@" || status=$?
+"$@" || status=$?
 exit "$status"
