@@ -317,6 +317,8 @@ std::string Times(std::size_t count, const std::string& text) {
 
 const std::vector<Name> kNames = {
     {.name = "NotUtf8", .chosen = "caf\xE9.png", .earlier = "", .made = "caf\xE9.bmp"},
+    // A backslash is a character of a name here, not a separator.
+    {.name = "Backslash", .chosen = "two\\parts.png", .earlier = "", .made = "two\\parts.bmp"},
     {.name = "Of253Bytes",
      .chosen = std::string(253, 'a'),
      .earlier = "",
@@ -465,6 +467,28 @@ INSTANTIATE_TEST_SUITE_P(Picture, UnsavedTest,
                              return info.param == Unwritable::Folder ? "FolderTakesNoFile"
                                                                      : "FileSizeLimit";
                          });
+
+
+// A link at the name is a name taken, even to the very picture: the made file is read, as it is
+// written, the way the game's loader reads, and neither follows a link.
+TEST_F(AppDirTest, ALinkAtTheMadeNameIsPassedOverAndKept) {
+    const std::string folder = Path("made");
+    const std::string chosen = Path("holiday.png");
+    ASSERT_TRUE(NinePiecePicture().save(QString::fromStdString(chosen), "png"));
+    ASSERT_EQ(PreparePicture(chosen, folder).path, folder + "/holiday.bmp");
+    std::filesystem::rename(folder + "/holiday.bmp", Path("elsewhere.bmp"));
+    std::filesystem::create_symlink(Path("elsewhere.bmp"), folder + "/holiday.bmp");
+
+    const PuzzlePicture again = PreparePicture(chosen, folder);
+
+    EXPECT_EQ(again.outcome, PuzzlePicture::kMade);
+    EXPECT_EQ(again.path, folder + "/holiday-2.bmp");
+    EXPECT_TRUE(std::filesystem::is_symlink(folder + "/holiday.bmp"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/holiday-2.bmp"));
+    QFile link(QString::fromStdString(folder + "/holiday.bmp"));
+    ASSERT_TRUE(link.open(QIODevice::ReadOnly));
+    EXPECT_EQ(link.readAll().toStdString(), std::string(again.bmp.begin(), again.bmp.end()));
+}
 
 TEST(BmpEncodeTest, AnEncodeThatCannotWriteFails) {
     QFile full("/dev/full");

@@ -5,13 +5,8 @@
 #include "platform/boardpicture.h"
 #include "platform/gdi.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <algorithm>
 #include <optional>
-#include <system_error>
 #include <vector>
 
 using namespace platform;
@@ -40,12 +35,11 @@ Loaded LoadedBy(const Bytes& bytes) {
 std::string Shown(const std::string& chosen) {
     if (chosen.empty())
         return "(an empty name)";
-    const std::size_t end = chosen.find_last_not_of('/');
-    if (end == std::string::npos)
+    const auto end = std::find_if_not(chosen.rbegin(), chosen.rend(), IsPathSeparator);
+    if (end == chosen.rend())
         return chosen;
-    const std::size_t start = chosen.rfind('/', end);
-    return chosen.substr(start == std::string::npos ? 0 : start + 1,
-                         end - (start == std::string::npos ? 0 : start + 1) + 1);
+    const auto start = std::find_if(end, chosen.rend(), IsPathSeparator);
+    return std::string(start.base(), end.base());
 }
 
 bool IsUtf8(const std::string& text) {
@@ -81,32 +75,49 @@ std::string Shortened(const std::string& name, std::size_t most) {
 
 // The chosen file's name without its last extension, as its bytes are.
 std::string NameOf(const std::string& chosen) {
-    const std::string file = std::filesystem::path(chosen).filename().string();
+    const std::string file(std::find_if(chosen.rbegin(), chosen.rend(), IsPathSeparator).base(),
+                           chosen.end());
     const std::string name = file.substr(0, file.rfind('.'));
     return name.empty() ? "picture" : name;
 }
 
+// Read as the game's loader reads: a link is not followed, and only a regular file is read.
 bool HoldsBytes(const std::string& path, const Bytes& bytes) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error) ||
-        std::filesystem::file_size(path, error) != bytes.size())
+    try {
+        BinaryFile file;
+        file.Open(path, BinaryFile::Access::ReadOnly);
+        if (file.Size() != bytes.size())
+            return false;
+        Bytes held(bytes.size());
+        return file.Read(held) == held.size() && held == bytes;
+    } catch (const FileError&) {
         return false;
-    std::ifstream file(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(file), {}) == bytes;
+    }
 }
 
-bool WriteNew(std::FILE* file, const Bytes& bytes) {
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
+// Never through a link, never over a file. Throws FileExists when the name is taken.
+void WriteNew(const std::string& path, const Bytes& bytes) {
+    BinaryFile file;
+    file.Open(path, BinaryFile::Access::CreateNew);
+    try {
+        file.Write(bytes);
+        file.Close();
+    } catch (const FileError&) {
+        // Closed before it goes, which Windows needs; a close that fails too changes nothing.
+        try {
+            file.Close();
+        } catch (const FileError&) {
+        }
+        RemoveFile(path);
+        throw;
+    }
 }
 
 // name.bmp, else name-2.bmp, name-3.bmp, ...: never over another file; a file that already
 // holds these bytes is taken as it is.
 std::optional<std::string> Save(const Bytes& bytes, const std::string& folder,
                                 const std::string& name) {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (!std::filesystem::is_directory(folder, error))
+    if (!MakeFolders(folder))
         return std::nullopt;
     const std::size_t most = platform::LongestNameIn(folder);
     for (int n = 1;; ++n) {
@@ -115,17 +126,15 @@ std::optional<std::string> Save(const Bytes& bytes, const std::string& folder,
             ending.append("-").append(std::to_string(n));
         ending.append(".bmp");
         const std::string path = folder + "/" + Shortened(name, most - ending.size()) + ending;
-        // "x": never through a link, never over a file.
-        if (std::FILE* file = std::fopen(path.c_str(), "wbx")) {
-            if (WriteNew(file, bytes))
+        try {
+            WriteNew(path, bytes);
+            return path;
+        } catch (const FileExists&) {
+            if (HoldsBytes(path, bytes))
                 return path;
-            std::remove(path.c_str());
+        } catch (const FileError&) {
             return std::nullopt;
         }
-        if (errno != EEXIST)
-            return std::nullopt;
-        if (HoldsBytes(path, bytes))
-            return path;
     }
 }
 

@@ -16,11 +16,18 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Thrown by BinaryFile::Open with Access::CreateNew: a file, folder or link has the name.
+class FileExists : public FileError {
+public:
+    using FileError::FileError;
+};
+
 class BinaryFile {
 public:
     enum class Access {
         ReadWrite, // creates the file empty when missing; never truncates
         ReadOnly,
+        CreateNew, // writes a new file; throws FileExists when anything stands at the path
     };
 
     BinaryFile();
@@ -54,11 +61,22 @@ struct FileProbe {
 };
 FileProbe ProbeFile(const std::string& path);
 
+// Removes the file at path: a link itself, never what it points to. False when nothing was
+// removed.
+bool RemoveFile(const std::string& path);
+
 // The longest file name, in bytes, that the folder's file system takes.
 std::size_t LongestNameIn(const std::string& folder);
 
 // Whether this process may make a file in the folder.
 bool CanCreateIn(const std::string& folder);
+
+// Whether the character parts the folders of a path: '/', and on Windows '\\' as well.
+bool IsPathSeparator(char c);
+
+// Makes the folder, and any missing folder above it, with the rights that a new folder gets;
+// true when a folder (or a link to one) stands at the path afterwards.
+bool MakeFolders(const std::string& path);
 
 // Makes the folder, and any missing folder above it, private to the user. Throws FileError.
 void MakePrivateFolder(const std::string& path);

@@ -45,6 +45,7 @@ public:
     off_t Size() const { return info_.st_size; }
     int Release() { return std::exchange(fd_, -1); }
     bool Missing() const { return error_ == ENOENT; }
+    bool Exists() const { return error_ == EEXIST; }
     // Stands there as something other than a regular file, whatever the permissions.
     bool WrongKind() const { return error_ == kNotRegular || error_ == EISDIR || error_ == ELOOP; }
     std::string Reason() const {
@@ -111,11 +112,18 @@ BinaryFile::~BinaryFile() = default;
 void BinaryFile::Open(const std::string& path, Access access) {
     impl_->path = path;
     // ReadWrite creates a missing file and, without O_TRUNC, keeps an existing one whole.
-    RegularFile opened(path, access == Access::ReadWrite ? O_RDWR | O_CREAT : O_RDONLY);
+    // O_EXCL makes a new file only, and takes a link at the path as a file that exists.
+    const int flags = access == Access::ReadWrite   ? O_RDWR | O_CREAT
+                      : access == Access::CreateNew ? O_WRONLY | O_CREAT | O_EXCL
+                                                    : O_RDONLY;
+    RegularFile opened(path, flags);
+    if (opened.fd() < 0 && opened.Exists() && access == Access::CreateNew)
+        throw FileExists(path + ": " + opened.Reason());
     if (opened.fd() < 0)
         throw FileError(path + ": " + opened.Reason());
-    const QIODevice::OpenMode mode =
-        access == Access::ReadWrite ? QIODevice::ReadWrite : QIODevice::ReadOnly;
+    const QIODevice::OpenMode mode = access == Access::ReadWrite   ? QIODevice::ReadWrite
+                                     : access == Access::CreateNew ? QIODevice::WriteOnly
+                                                                   : QIODevice::ReadOnly;
     if (!impl_->file.open(opened.fd(), mode, QFileDevice::AutoCloseHandle))
         impl_->Fail();
     opened.Release();
@@ -163,6 +171,10 @@ FileProbe ProbeFile(const std::string& path) {
     return {FileProbe::Unusable, reading.Reason()};
 }
 
+bool RemoveFile(const std::string& path) {
+    return unlink(path.c_str()) == 0;
+}
+
 std::size_t LongestNameIn(const std::string& folder) {
     const long longest = pathconf(folder.c_str(), _PC_NAME_MAX);
     return longest > 0 ? std::size_t(longest) : NAME_MAX;
@@ -171,6 +183,19 @@ std::size_t LongestNameIn(const std::string& folder) {
 bool CanCreateIn(const std::string& folder) {
     // Asked as the effective user, who is the one that opens the file.
     return faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+bool IsPathSeparator(char c) {
+    return c == '/';
+}
+
+bool MakeFolders(const std::string& path) {
+    for (std::size_t end = path.find('/', 1); end != std::string::npos;
+         end = path.find('/', end + 1))
+        mkdir(path.substr(0, end).c_str(), 0777);
+    mkdir(path.c_str(), 0777);
+    struct stat info {};
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 void MakePrivateFolder(const std::string& path) {
