@@ -7,7 +7,6 @@
 #include "platform/form.h"
 #include "platform/gdi.h"
 #include "platform/lifetime.h"
-#include "platform/win32/accessibility.h"
 #include "platform/win32/window.h"
 
 #include <cstdlib>
@@ -359,16 +358,3 @@ std::string PictureFilePatterns() {
 }
 
 } // namespace platform
-
-// ---- what screen readers are told
-
-namespace platform::win32 {
-
-LRESULT AnswerGetObject(HWND, const AccessibleTable&, WPARAM, LPARAM) {
-    return 0;
-}
-void AccessibleTableChanged(HWND, const AccessibleTable&) {}
-void AccessibleTableFocused(HWND, const AccessibleTable&) {}
-void AccessibleBoardGone(HWND) {}
-
-} // namespace platform::win32

@@ -1,0 +1,13 @@
+#!/bin/sh
+# Runs a Windows test program under Wine on an X server of its own, in a Wine prefix of its
+# own that goes when the program ends: under_wine.sh PROGRAM [ARGUMENT...]
+set -eu
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+# The Wine server and its desktop go before the X server does.
+xvfb-run --auto-servernum --server-args='-screen 0 1024x768x24' sh -c '
+    status=0
+    /usr/lib/wine/wine64 "$@" || status=$?
+    /usr/lib/wine/wineserver -k || true
+    exit $status' under_wine "$@"
