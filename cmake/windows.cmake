@@ -27,4 +27,5 @@ add_custom_command(TARGET plaquor POST_BUILD
 if(PLAQUOR_TESTS)
   enable_testing()
   include(tests/windows/accessibility.cmake)
+  include(tests/windows/e2e.cmake)
 endif()

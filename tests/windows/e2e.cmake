@@ -1,0 +1,5 @@
+# The program played under Wine on an X server of its own, as a player would: each case in a
+# fresh copy of the program with its picture beside it, in a Wine prefix of its own.
+add_executable(e2e_probe ${CMAKE_CURRENT_LIST_DIR}/e2e_probe.cpp)
+target_link_libraries(e2e_probe PRIVATE oleacc ole32 oleaut32 user32 uuid)
+target_link_options(e2e_probe PRIVATE -static)
