@@ -4,6 +4,7 @@
 //   window_probe PICTURE                      shows the window until Ctrl+Q
 //   window_probe --compare SHOT.xwd PICTURE   0 when the shot's top-left 240 x 240 pixels show
 //                                             the picture, the gap cell (bottom right) aside
+//   window_probe --hash SHOT.xwd X Y W H      a checksum of an area of the shot
 #include "platform/form.h"
 #include "platform/gdi.h"
 #include "platform/lifetime.h"
@@ -11,7 +12,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
+#include <io.h>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -129,26 +132,53 @@ std::uint32_t Little32(const std::vector<std::uint8_t>& b, std::size_t at) {
            std::uint32_t{b[at + 1]} << 8 | b[at];
 }
 
-// An xwd dump of a 24-bit window in Z format, 32 bits a pixel, as xwd writes it; the
-// picture a 24-bit bottom-up BMP. Counts the pixels that differ.
-int Compare(const char* shotPath, const char* picturePath) {
-    const std::vector<std::uint8_t> shot = ReadAll(shotPath);
-    const std::vector<std::uint8_t> bmp = ReadAll(picturePath);
-    if (shot.size() < 100 || bmp.size() < 54) {
+// An xwd dump of a 24-bit window in Z format, 32 bits a pixel, as xwd writes it.
+struct Shot {
+    std::vector<std::uint8_t> bytes;
+    std::uint32_t width = 0, height = 0, bytesPerLine = 0, byteOrder = 0;
+    std::size_t pixels = 0;
+    std::uint32_t at(int x, int y) const {
+        const std::size_t from = pixels + std::size_t(y) * bytesPerLine + std::size_t(x) * 4;
+        return (byteOrder == 0 ? Little32(bytes, from) : Big32(bytes, from)) & 0xFFFFFF;
+    }
+};
+
+bool ReadShot(const char* path, Shot& shot) {
+    shot.bytes = ReadAll(path);
+    if (shot.bytes.size() < 100)
+        return false;
+    const std::uint32_t header = Big32(shot.bytes, 0);
+    shot.width = Big32(shot.bytes, 16);
+    shot.height = Big32(shot.bytes, 20);
+    shot.byteOrder = Big32(shot.bytes, 28);
+    const std::uint32_t bitsPerPixel = Big32(shot.bytes, 44);
+    shot.bytesPerLine = Big32(shot.bytes, 48);
+    shot.pixels = header + std::size_t{Big32(shot.bytes, 76)} * 12;
+    return bitsPerPixel == 32 && shot.bytesPerLine >= shot.width * 4 &&
+           shot.bytes.size() >= shot.pixels + std::size_t{shot.bytesPerLine} * shot.height;
+}
+
+int Hash(const char* shotPath, int left, int top, int width, int height) {
+    Shot shot;
+    if (!ReadShot(shotPath, shot) || left < 0 || top < 0 || width <= 0 || height <= 0 ||
+        std::uint32_t(left + width) > shot.width || std::uint32_t(top + height) > shot.height) {
         Say("unreadable");
         return 2;
     }
-    const std::uint32_t header = Big32(shot, 0);
-    const std::uint32_t width = Big32(shot, 16);
-    const std::uint32_t height = Big32(shot, 20);
-    const std::uint32_t bitsPerPixel = Big32(shot, 44);
-    const std::uint32_t bytesPerLine = Big32(shot, 48);
-    const std::uint32_t byteOrder = Big32(shot, 28);
-    const std::uint32_t colours = Big32(shot, 76);
-    const std::size_t pixels = header + std::size_t{colours} * 12;
-    if (bitsPerPixel != 32 || width < kSide || height < kSide ||
-        shot.size() < pixels + std::size_t{bytesPerLine} * height) {
-        Say("unexpected shot " + std::to_string(width) + "x" + std::to_string(height));
+    std::uint64_t hash = 14695981039346656037ull;
+    for (int y = top; y < top + height; ++y)
+        for (int x = left; x < left + width; ++x)
+            hash = (hash ^ shot.at(x, y)) * 1099511628211ull;
+    Say("hash " + std::to_string(hash));
+    return 0;
+}
+
+// The picture a 24-bit bottom-up BMP. Counts the pixels that differ.
+int Compare(const char* shotPath, const char* picturePath) {
+    Shot shot;
+    const std::vector<std::uint8_t> bmp = ReadAll(picturePath);
+    if (!ReadShot(shotPath, shot) || bmp.size() < 54 || shot.width < kSide || shot.height < kSide) {
+        Say("unreadable");
         return 2;
     }
     const std::uint32_t offBits = Little32(bmp, 10);
@@ -161,12 +191,11 @@ int Compare(const char* shotPath, const char* picturePath) {
             // The outline is drawn over the picture's edge.
             if (x == 0 || y == 0 || x == kSide - 1 || y == kSide - 1)
                 continue;
-            const std::size_t at = pixels + std::size_t(y) * bytesPerLine + std::size_t(x) * 4;
-            const std::uint32_t word = byteOrder == 0 ? Little32(shot, at) : Big32(shot, at);
+            const std::uint32_t word = shot.at(x, y);
             const std::size_t from = offBits + std::size_t(kSide - 1 - y) * stride + x * 3;
             const std::uint32_t expected =
                 std::uint32_t{bmp[from + 2]} << 16 | std::uint32_t{bmp[from + 1]} << 8 | bmp[from];
-            differ += (word & 0xFFFFFF) != expected;
+            differ += word != expected;
         }
     }
     Say("differ " + std::to_string(differ));
@@ -176,8 +205,13 @@ int Compare(const char* shotPath, const char* picturePath) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Lines end in LF alone, as the test reads them.
+    _setmode(_fileno(stdout), _O_BINARY);
     if (argc == 4 && std::string(argv[1]) == "--compare")
         return Compare(argv[2], argv[3]);
+    if (argc == 7 && std::string(argv[1]) == "--hash")
+        return Hash(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
+                    std::atoi(argv[6]));
     if (argc != 2) {
         Say("usage: window_probe PICTURE | --compare SHOT.xwd PICTURE");
         return 2;
