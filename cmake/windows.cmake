@@ -16,7 +16,14 @@ foreach(layer plaquor_platform plaquor_game)
     PLAQUOR_VERSION="${PROJECT_VERSION}")
 endforeach()
 
-add_executable(plaquor WIN32 src/app/main.cpp)
+enable_language(RC)
+set(PLAQUOR_MANIFEST ${CMAKE_CURRENT_SOURCE_DIR}/cmake/plaquor.manifest)
+set(PLAQUOR_ICON_LINE "")
+configure_file(cmake/plaquor.rc.in ${CMAKE_CURRENT_BINARY_DIR}/plaquor.rc @ONLY)
+set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/plaquor.rc PROPERTIES
+  OBJECT_DEPENDS ${PLAQUOR_MANIFEST})
+
+add_executable(plaquor WIN32 src/app/main.cpp ${CMAKE_CURRENT_BINARY_DIR}/plaquor.rc)
 target_link_libraries(plaquor PRIVATE plaquor_game)
 target_link_options(plaquor PRIVATE -static)
 set_target_properties(plaquor PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
@@ -24,8 +31,10 @@ add_custom_command(TARGET plaquor POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different
           ${CMAKE_CURRENT_SOURCE_DIR}/assets/puzzle.bmp $<TARGET_FILE_DIR:plaquor>/puzzle.bmp)
 
+# The layer's window on its own under Wine; see tests/windows.
 if(PLAQUOR_TESTS)
   enable_testing()
+  add_subdirectory(tests/windows)
   include(tests/windows/accessibility.cmake)
   include(tests/windows/e2e.cmake)
 endif()

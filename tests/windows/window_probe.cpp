@@ -1,0 +1,224 @@
+// The Win32 layer's window on its own, for the test under Wine: the game's form with a button,
+// the moves label, the thumbnail box, the board drawn through the graphics interface with its
+// outline and gap cover, and the game's keys. What reaches it is written on standard output.
+//   window_probe PICTURE                      shows the window until Ctrl+Q
+//   window_probe --compare SHOT.xwd PICTURE   0 when the shot's top-left 240 x 240 pixels show
+//                                             the picture, the gap cell (bottom right) aside
+//   window_probe --hash SHOT.xwd X Y W H      a checksum of an area of the shot
+#include "platform/form.h"
+#include "platform/gdi.h"
+#include "platform/lifetime.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <io.h>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kSide = 240;
+constexpr int kCell = 80;
+
+void Say(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+class ProbeForm : public platform::Form {
+public:
+    explicit ProbeForm(std::string picture) : picture_(std::move(picture)) {
+        SetCaption("Plaquor");
+        SetBackColor(platform::SystemColorReference(platform::kColorActiveBorder));
+        SetWidth(6500);
+        SetHeight(3735 + 375);
+        button.Move(3960, 2520, 1215, 495);
+        button.SetCaption("New Game");
+        button.SetTabIndex(1);
+        button.SetToolTip("New Game (" + platform::KeyText(platform::Key::kNew) + ")");
+        button.OnClick([this] {
+            label.SetCaption("Pressed");
+            Say("click");
+        });
+        hint.Move(3960, 600, 1200, 1200);
+        hint.SetTabIndex(2);
+        buffer.Move(4800, 1080, 3840, 3840);
+        buffer.SetVisible(false);
+        label.Move(3960, 10, 480, 195);
+        label.SetTabIndex(3);
+        gap.Move(2 * kCell * 15, 2 * kCell * 15, 1200, 1200);
+        gap.SetBackStyle(platform::Shape::kOpaque);
+        gap.SetBackColor(platform::SystemColor(platform::kColorWindowFrame));
+        outline.Move(0, 0, 3600, 3600);
+        SetAccessibleTable({.name = "Board",
+                            .description = "",
+                            .rows = 3,
+                            .columns = 3,
+                            .width = 3600,
+                            .height = 3600,
+                            .cellName = [](int, int) { return std::string("Piece"); },
+                            .cellDescription = [](int, int) { return std::string(); },
+                            .focusCell = [] { return 0; }});
+        OnKey(platform::Key::kQuit, false, [] {
+            Say("quit");
+            platform::End(0);
+        });
+        OnKey(platform::Key::kLeft, true, [] { Say("key left"); });
+        OnKey(platform::Key::kT, false, [] { Say("key t"); });
+        OnKey(platform::Key::kCtrlShiftN, false, [] { Say("key ctrl+shift+n"); });
+        OnKey(platform::Key::kNew, false, [] { Say("key ctrl+n"); });
+    }
+
+    void Form_Load() override {
+        label.SetCaption("# moves: 0\r\nHighscore: 0");
+        const std::int32_t dc = platform::CreateCompatibleDC(0);
+        const std::int32_t bitmap =
+            platform::LoadImageA(0, picture_, platform::IMAGE_BITMAP, 0, 0,
+                                 platform::LR_CREATEDIBSECTION | platform::LR_LOADFROMFILE);
+        if (dc <= 0 || bitmap <= 0) {
+            Say("no picture");
+            platform::End(2);
+        }
+        platform::SelectObject(dc, bitmap);
+        // As the game draws: the pieces into the hidden buffer, then the buffer onto the window.
+        platform::BitBlt(buffer.hDC(), 0, 0, kSide, kSide, dc, 0, 0, platform::SRCCOPY);
+        platform::BitBlt(hDC(), 0, 0, kSide, kSide, buffer.hDC(), 0, 0, platform::SRCCOPY);
+        platform::StretchBlt(hint.hDC(), 0, 0, 76, 76, dc, 0, 0, kSide, kSide, platform::SRCCOPY);
+        Say("drawn " + std::to_string(ScaleWidth()) + " " + std::to_string(ScaleHeight()));
+        Say("colours " + std::to_string(platform::SystemColor(platform::kColorActiveBorder)) + " " +
+            std::to_string(platform::SystemColor(platform::kColorWindowFrame)));
+        AfterNextPaint([] { Say("painted"); });
+    }
+
+    void Form_MouseDown(std::int16_t button, std::int16_t shift, float x, float y) override {
+        Say("press " + std::to_string(button) + " " + std::to_string(shift) + " " +
+            std::to_string(static_cast<int>(x)) + " " + std::to_string(static_cast<int>(y)));
+    }
+
+    void Form_Unload(std::int16_t&) override {
+        Say("unload");
+        platform::End(0);
+    }
+
+    void Form_DropFile(const std::string& path) override { Say("drop " + path); }
+
+    platform::CommandButton button{*this};
+    platform::PictureBox hint{*this};
+    platform::PictureBox buffer{*this};
+    platform::Label label{*this};
+    platform::Shape gap{*this};
+    platform::Shape outline{*this};
+
+private:
+    std::string picture_;
+};
+
+std::vector<std::uint8_t> ReadAll(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::uint32_t Big32(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 |
+           std::uint32_t{b[at + 2]} << 8 | b[at + 3];
+}
+
+std::uint32_t Little32(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return std::uint32_t{b[at + 3]} << 24 | std::uint32_t{b[at + 2]} << 16 |
+           std::uint32_t{b[at + 1]} << 8 | b[at];
+}
+
+// An xwd dump of a 24-bit window in Z format, 32 bits a pixel, as xwd writes it.
+struct Shot {
+    std::vector<std::uint8_t> bytes;
+    std::uint32_t width = 0, height = 0, bytesPerLine = 0, byteOrder = 0;
+    std::size_t pixels = 0;
+    std::uint32_t at(int x, int y) const {
+        const std::size_t from = pixels + std::size_t(y) * bytesPerLine + std::size_t(x) * 4;
+        return (byteOrder == 0 ? Little32(bytes, from) : Big32(bytes, from)) & 0xFFFFFF;
+    }
+};
+
+bool ReadShot(const char* path, Shot& shot) {
+    shot.bytes = ReadAll(path);
+    if (shot.bytes.size() < 100)
+        return false;
+    const std::uint32_t header = Big32(shot.bytes, 0);
+    shot.width = Big32(shot.bytes, 16);
+    shot.height = Big32(shot.bytes, 20);
+    shot.byteOrder = Big32(shot.bytes, 28);
+    const std::uint32_t bitsPerPixel = Big32(shot.bytes, 44);
+    shot.bytesPerLine = Big32(shot.bytes, 48);
+    shot.pixels = header + std::size_t{Big32(shot.bytes, 76)} * 12;
+    return bitsPerPixel == 32 && shot.bytesPerLine >= shot.width * 4 &&
+           shot.bytes.size() >= shot.pixels + std::size_t{shot.bytesPerLine} * shot.height;
+}
+
+int Hash(const char* shotPath, int left, int top, int width, int height) {
+    Shot shot;
+    if (!ReadShot(shotPath, shot) || left < 0 || top < 0 || width <= 0 || height <= 0 ||
+        std::uint32_t(left + width) > shot.width || std::uint32_t(top + height) > shot.height) {
+        Say("unreadable");
+        return 2;
+    }
+    std::uint64_t hash = 14695981039346656037ull;
+    for (int y = top; y < top + height; ++y)
+        for (int x = left; x < left + width; ++x)
+            hash = (hash ^ shot.at(x, y)) * 1099511628211ull;
+    Say("hash " + std::to_string(hash));
+    return 0;
+}
+
+// The picture a 24-bit bottom-up BMP. Counts the pixels that differ.
+int Compare(const char* shotPath, const char* picturePath) {
+    Shot shot;
+    const std::vector<std::uint8_t> bmp = ReadAll(picturePath);
+    if (!ReadShot(shotPath, shot) || bmp.size() < 54 || shot.width < kSide || shot.height < kSide) {
+        Say("unreadable");
+        return 2;
+    }
+    const std::uint32_t offBits = Little32(bmp, 10);
+    const std::size_t stride = (kSide * 3 + 3) / 4 * 4;
+    int differ = 0;
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            if (x >= 2 * kCell && y >= 2 * kCell)
+                continue;
+            // The outline is drawn over the picture's edge.
+            if (x == 0 || y == 0 || x == kSide - 1 || y == kSide - 1)
+                continue;
+            const std::uint32_t word = shot.at(x, y);
+            const std::size_t from = offBits + std::size_t(kSide - 1 - y) * stride + x * 3;
+            const std::uint32_t expected =
+                std::uint32_t{bmp[from + 2]} << 16 | std::uint32_t{bmp[from + 1]} << 8 | bmp[from];
+            differ += word != expected;
+        }
+    }
+    Say("differ " + std::to_string(differ));
+    return differ == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Lines end in LF alone, as the test reads them.
+    _setmode(_fileno(stdout), _O_BINARY);
+    if (argc == 4 && std::string(argv[1]) == "--compare")
+        return Compare(argv[2], argv[3]);
+    if (argc == 7 && std::string(argv[1]) == "--hash")
+        return Hash(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
+                    std::atoi(argv[6]));
+    if (argc != 2) {
+        Say("usage: window_probe PICTURE | --compare SHOT.xwd PICTURE");
+        return 2;
+    }
+    platform::Application app(argc, argv);
+    ProbeForm form(argv[1]);
+    const int status = platform::Run(form);
+    Say("status " + std::to_string(status));
+    return status;
+}
