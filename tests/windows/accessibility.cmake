@@ -9,5 +9,5 @@ add_executable(win32_accessibility_test ${CMAKE_CURRENT_LIST_DIR}/accessibility_
 target_link_libraries(win32_accessibility_test PRIVATE plaquor_platform gtest gtest_main)
 target_link_options(win32_accessibility_test PRIVATE -static)
 add_test(NAME win32_accessibility_test
-  COMMAND ${CMAKE_CURRENT_LIST_DIR}/under_wine.sh $<TARGET_FILE:win32_accessibility_test>)
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/on_bare_x.sh $<TARGET_FILE:win32_accessibility_test>)
 set_tests_properties(win32_accessibility_test PROPERTIES TIMEOUT 120)

@@ -1,6 +1,6 @@
 #!/bin/sh
-# Runs a Windows test program under Wine on an X server of its own, in a Wine prefix of its
-# own that goes when the program ends: under_wine.sh PROGRAM [ARGUMENT...]
+# Runs a Windows test program under Wine on an X server of its own with no window manager, in a
+# Wine prefix of its own that goes when the program ends: on_bare_x.sh PROGRAM [ARGUMENT...]
 set -eu
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
@@ -10,4 +10,4 @@ xvfb-run --auto-servernum --server-args='-screen 0 1024x768x24' sh -c '
     status=0
     /usr/lib/wine/wine64 "$@" || status=$?
     /usr/lib/wine/wineserver -k || true
-    exit $status' under_wine "$@"
+    exit $status' on_bare_x "$@"
