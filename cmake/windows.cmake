@@ -23,3 +23,8 @@ set_target_properties(plaquor PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURREN
 add_custom_command(TARGET plaquor POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different
           ${CMAKE_CURRENT_SOURCE_DIR}/assets/puzzle.bmp $<TARGET_FILE_DIR:plaquor>/puzzle.bmp)
+
+if(PLAQUOR_TESTS)
+  enable_testing()
+  add_subdirectory(tests/windows)
+endif()
