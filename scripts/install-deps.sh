@@ -111,6 +111,9 @@ windows=(
   util-linux # mcookie, which xvfb-run makes that cookie with
   xdotool # finds the program's window under Wine, clicks it and types in it
   x11-apps # xwd: the window's pixels, read against the picture
+  googletest # GoogleTest's sources, cross-built for the Win32 layer's own tests
+  openbox # the window manager that the dialogs' tests under Wine run with, as on a desktop
+  x11-utils # xprop: those tests wait for openbox to own the screen
 )
 
 packages=("${run[@]}")

@@ -13,24 +13,6 @@
 
 #define PENDING std::abort()
 
-// ---- the dialogs
-
-namespace platform {
-
-int MsgBox(const std::string&, int, const std::string&) {
-    PENDING;
-}
-std::string InputBox(const std::string&, const std::string&, const std::string&,
-                     const BrowseAction&, const AnswerCheck&) {
-    PENDING;
-}
-std::string GetOpenFileName(const std::string&, const std::string&, const std::vector<std::string>&,
-                            std::size_t) {
-    PENDING;
-}
-
-} // namespace platform
-
 // ---- the files, the folders, the command line, random numbers and the picture maker
 
 namespace platform {
