@@ -5,7 +5,7 @@ if(NOT TARGET gtest)
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 endif()
-add_executable(win32_accessibility_test ${CMAKE_CURRENT_LIST_DIR}/accessibility_test.cpp)
+add_executable(win32_accessibility_test ${CMAKE_CURRENT_LIST_DIR}/msaa_board.cpp)
 target_link_libraries(win32_accessibility_test PRIVATE plaquor_platform gtest gtest_main)
 target_link_options(win32_accessibility_test PRIVATE -static)
 add_test(NAME win32_accessibility_test
