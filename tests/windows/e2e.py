@@ -164,6 +164,9 @@ class Game:
         self.env = dict(os.environ, WINEPREFIX=os.path.join(self.top, "prefix"),
                         WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d")
         self.log = open(os.path.join(self.top, "wine.log"), "wb")
+        # The prefix is made before the program starts, so that the probe never meets it half-made.
+        subprocess.run([WINE, "wineboot", "-i"], env=self.env, stdout=self.log,
+                       stderr=subprocess.STDOUT, timeout=120, check=True)
         self.process = subprocess.Popen([WINE, self.exe], cwd=self.top, env=self.env,
                                         stdout=self.log, stderr=subprocess.STDOUT)
 

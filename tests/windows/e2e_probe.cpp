@@ -4,6 +4,7 @@
 // windows with their texts; the board, where a window answers as a table through MSAA, with
 // what a screen reader in another process hears of it.
 #include <cstdio>
+#include <initializer_list>
 #include <oleacc.h>
 #include <string>
 #include <windows.h>
@@ -39,8 +40,11 @@ std::string Json(const std::wstring& text) {
 }
 
 std::wstring TextOf(HWND window) {
+    // A window that does not answer has no text rather than a probe that waits for ever.
     wchar_t text[1024] = {};
-    GetWindowTextW(window, text, 1024);
+    DWORD_PTR length = 0;
+    SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text),
+                        SMTO_ABORTIFHUNG, 2000, &length);
     return text;
 }
 
@@ -54,9 +58,18 @@ std::string Number(long long value) {
     return std::to_string(value);
 }
 
+// A JSON list of numbers.
+std::string List(std::initializer_list<long long> numbers) {
+    std::string list;
+    for (const long long number : numbers) {
+        list.append(list.empty() ? "[" : ",");
+        list.append(Number(number));
+    }
+    return list.append("]");
+}
+
 std::string Rect(const RECT& rect) {
-    return "[" + Number(rect.left) + "," + Number(rect.top) + "," + Number(rect.right - rect.left) +
-           "," + Number(rect.bottom - rect.top) + "]";
+    return List({rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top});
 }
 
 // The screen rectangle of a window's client area.
@@ -97,17 +110,16 @@ std::string TableOf(HWND window) {
         role.lVal == ROLE_SYSTEM_TABLE && table->get_accChildCount(&count) == S_OK) {
         BSTR name = nullptr;
         table->get_accName(Child(CHILDID_SELF), &name);
-        answer = ",\"table\":" + Json(Take(name)) + ",\"cells\":[";
+        answer.append(",\"table\":").append(Json(Take(name))).append(",\"cells\":[");
         for (long id = 1; id <= count; ++id) {
             name = nullptr;
             table->get_accName(Child(id), &name);
-            answer += (id > 1 ? "," : "") + Json(Take(name));
+            answer.append(id > 1 ? "," : "").append(Json(Take(name)));
         }
-        answer += "]";
+        answer.append("]");
         long left = 0, top = 0, width = 0, height = 0;
         if (table->accLocation(&left, &top, &width, &height, Child(CHILDID_SELF)) == S_OK)
-            answer += ",\"location\":[" + Number(left) + "," + Number(top) + "," + Number(width) +
-                      "," + Number(height) + "]";
+            answer.append(",\"location\":").append(List({left, top, width, height}));
     }
     table->Release();
     return answer;
@@ -135,21 +147,21 @@ BOOL CALLBACK PrintWindow(HWND window, LPARAM) {
     const POINT edges[] = {{outer.right - 1, (outer.top + outer.bottom) / 2},
                            {(outer.left + outer.right) / 2, outer.bottom - 1},
                            {outer.right - 1, outer.bottom - 1}};
-    std::string hits;
-    for (const POINT& at : edges) {
+    long long hits[3] = {};
+    for (int i = 0; i < 3; ++i) {
         DWORD_PTR hit = 0;
-        SendMessageTimeoutW(window, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y), SMTO_ABORTIFHUNG, 2000,
-                            &hit);
-        hits += (hits.empty() ? "" : ",") + Number(static_cast<long long>(hit));
+        SendMessageTimeoutW(window, WM_NCHITTEST, 0, MAKELPARAM(edges[i].x, edges[i].y),
+                            SMTO_ABORTIFHUNG, 2000, &hit);
+        hits[i] = static_cast<long long>(hit);
     }
     std::printf("{\"window\":%s,\"process\":%lu,\"class\":%s,\"title\":%s,\"style\":%lu,"
-                "\"client\":%s,\"outer\":%s,\"hits\":[%s],\"dpi\":%u}\n",
+                "\"client\":%s,\"outer\":%s,\"hits\":%s,\"dpi\":%u}\n",
                 Number(reinterpret_cast<long long>(window)).c_str(),
                 static_cast<unsigned long>(process), Json(ClassOf(window)).c_str(),
                 Json(TextOf(window)).c_str(),
                 static_cast<unsigned long>(GetWindowLongW(window, GWL_STYLE)),
-                Rect(ClientOnScreen(window)).c_str(), Rect(outer).c_str(), hits.c_str(),
-                GetDpiForWindow(window));
+                Rect(ClientOnScreen(window)).c_str(), Rect(outer).c_str(),
+                List({hits[0], hits[1], hits[2]}).c_str(), GetDpiForWindow(window));
     EnumChildWindows(window, PrintChild, 0);
     return TRUE;
 }
