@@ -114,6 +114,7 @@ windows=(
   googletest # GoogleTest's sources, cross-built for the Win32 layer's own tests
   openbox # the window manager that the dialogs' tests under Wine run with, as on a desktop
   x11-utils # xprop: those tests wait for openbox to own the screen
+  python3 # runs the end-to-end test's driver: reads the board, solves it and plays it
 )
 
 packages=("${run[@]}")
