@@ -11,6 +11,7 @@ a screen reader hears of the board.
 """
 
 import collections
+import glob
 import json
 import os
 import shutil
@@ -19,6 +20,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zlib
 
 WINE = "/usr/lib/wine/wine64"
 WINESERVER = "/usr/lib/wine/wineserver"
@@ -91,6 +93,24 @@ def read_xwd(data):
             row.append(tuple((value & mask) >> at for mask, at in shifts))
         rows.append(row)
     return rows
+
+
+def write_photo(path, width, height):
+    """A PNG photo of its own: colours that change across and down it, no two places alike."""
+    lines = b"".join(
+        b"\0" + bytes(v for x in range(width)
+                      for v in (40 + 200 * x // width, 40 + 200 * y // height,
+                                240 - 150 * (x + y) // (width + height)))
+        for y in range(height))
+
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+
+    with open(path, "wb") as photo:
+        photo.write(b"\x89PNG\r\n\x1a\n" +
+                    chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+                    chunk(b"IDAT", zlib.compress(lines)) + chunk(b"IEND", b""))
 
 
 def middle(rows, left, top):
@@ -250,6 +270,13 @@ class Game:
     def shows(self, client, expected, what):
         wait_for(lambda: self.board(client) == expected, 10, what)
 
+    def click_on(self, window, text):
+        """Clicks the middle of a window's child that shows the text, a button say."""
+        child = next((c for c in window["children"] if c["text"] == text and c["visible"]), None)
+        check(child, "%r has no %r in it" % (window["title"], text))
+        left, top, width, height = child["rect"]
+        self.click(left + width // 2, top + height // 2)
+
     def click(self, x, y):
         subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"],
                        check=True)
@@ -337,7 +364,61 @@ def case_fatal(game):
     check(game.process.wait(20) == 1, "the program did not end with status 1")
 
 
-CASES = {"window": case_window, "clicks": case_clicks, "keys": case_keys, "fatal": case_fatal}
+PROMPT = ("Type in the path for the picture you want to use:\r\n"
+          "(Press enter to use default)\r\n\r\nPicture must be 240x240)")
+
+
+def case_browse(game):
+    window = game.main_window()
+    client = window["client"]
+    game.dealt(client)
+    photo = os.path.join(game.top, "photo.png")
+    write_photo(photo, 360, 300)
+    game.click_on(window, "New Game")
+    box = game.box_saying(PROMPT)
+    check(box["title"] == "Choose a picture", "the New Game box's title is %r" % box["title"])
+    game.click_on(box, "Browse\u2026")
+
+    def chooser():
+        for found in game.windows():
+            if found["window"] != box["window"] and found["title"] == "Choose a picture":
+                return found
+        return None
+    chooser = wait_for(chooser, 20, "Browse\u2026 opened no file dialog")
+    name = next((c for c in chooser["children"] if c["class"].lower() == "edit"
+                 and c["visible"]), None)
+    check(name, "the file dialog has no field for the file's name")
+    left, top, width, height = name["rect"]
+    game.click(left + width // 2, top + height // 2)
+    subprocess.run(["xdotool", "type", "--delay", "30", "Z:" + photo.replace("/", "\\")],
+                   check=True)
+    game.key("Return")
+    wait_for(lambda: not any(w["window"] == chooser["window"] for w in game.windows()), 20,
+             "the file dialog stayed open")
+    made = wait_for(lambda: glob.glob(os.path.join(
+        game.env["WINEPREFIX"], "drive_c", "users", "*", "AppData", "**", "*.bmp"),
+        recursive=True), 30, "no puzzle picture was made of the photo")
+    check(len(made) == 1, "pictures made of one photo: %s" % made)
+
+    def given():
+        box = game.box_saying(PROMPT)
+        field = next(c for c in box["children"] if c["class"].lower() == "edit")
+        return box if field["text"].replace("/", "\\").split("\\")[-1] == \
+            os.path.basename(made[0]) else None
+    box = wait_for(given, 10, "the New Game box's field does not name the picture made")
+    picture = read_bmp(made[0])
+    check(len(picture) == 240 and len(picture[0]) == 240,
+          "the picture made of the photo is %d x %d" % (len(picture[0]), len(picture)))
+    game.click_on(box, "OK")
+    game.picture = picture
+    board = game.dealt(client)
+    check(table_of(game.main_window())["cells"] == names_of(board),
+          "a reader hears %s of the new board %s" % (table_of(game.main_window())["cells"],
+                                                      names_of(board)))
+
+
+CASES = {"window": case_window, "clicks": case_clicks, "keys": case_keys, "fatal": case_fatal,
+         "browse": case_browse}
 
 
 def main():
