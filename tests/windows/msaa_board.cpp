@@ -95,6 +95,8 @@ void Pump() {
 class BoardAccessibility : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Sizes as the screen has them, not as a program of 96 dots an inch is shown them.
+        SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
         ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
         names = {"Piece 1", "Piece 2", "Piece 3", "Piece 4", "Piece 5",
                  "Piece 6", "Piece 7", "Piece 8", "Gap"};
@@ -232,6 +234,9 @@ TEST_F(BoardAccessibility, IsWhereTheWindowShowsItOnTheScreen) {
     POINT origin{0, 0};
     ClientToScreen(window_, &origin);
     const int dpi = static_cast<int>(GetDpiForWindow(window_));
+    if (const char* asked = std::getenv("PLAQUOR_TEST_DPI")) {
+        ASSERT_EQ(dpi, std::atoi(asked));
+    }
     auto scaled = [dpi](int pixels) { return MulDiv(pixels, dpi, 96); };
     long left = 0, top = 0, width = 0, height = 0;
     ASSERT_EQ(board.accLocation(&left, &top, &width, &height, Child(CHILDID_SELF)), S_OK);
