@@ -25,11 +25,28 @@ set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/plaquor.rc PROPERTIES
 
 add_executable(plaquor WIN32 src/app/main.cpp ${CMAKE_CURRENT_BINARY_DIR}/plaquor.rc)
 target_link_libraries(plaquor PRIVATE plaquor_game)
-target_link_options(plaquor PRIVATE -static)
+# Stripped: the players get the program without its symbols.
+target_link_options(plaquor PRIVATE -static -s)
 set_target_properties(plaquor PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 add_custom_command(TARGET plaquor POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different
           ${CMAKE_CURRENT_SOURCE_DIR}/assets/puzzle.bmp $<TARGET_FILE_DIR:plaquor>/puzzle.bmp)
+
+# The Windows players' archive: the program, its picture, the licence and their README.
+set(zip_name plaquor-${PROJECT_VERSION}-windows-x64.zip)
+set(zip_stage ${CMAKE_CURRENT_BINARY_DIR}/zip)
+add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${zip_name}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${zip_stage}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${zip_stage}
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:plaquor> ${CMAKE_CURRENT_SOURCE_DIR}/assets/puzzle.bmp
+          ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/assets/windows/README.txt
+          ${zip_stage}
+  COMMAND ${CMAKE_COMMAND} -E chdir ${zip_stage} ${CMAKE_COMMAND} -E tar cf
+          ${CMAKE_CURRENT_BINARY_DIR}/${zip_name} --format=zip
+          plaquor.exe puzzle.bmp LICENSE README.txt
+  DEPENDS plaquor assets/puzzle.bmp LICENSE assets/windows/README.txt
+  VERBATIM)
+add_custom_target(windows_zip ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/${zip_name})
 
 # The layer's window on its own under Wine; see tests/windows.
 if(PLAQUOR_TESTS)
