@@ -70,6 +70,8 @@ public:
                             .cellName = [](int, int) { return std::string("Piece"); },
                             .cellDescription = [](int, int) { return std::string(); },
                             .focusCell = [] { return 0; }});
+        // In the game's order: Ctrl+N before Ctrl+Shift+N.
+        OnKey(platform::Key::kNew, false, [] { Say("key ctrl+n"); });
         OnKey(platform::Key::kQuit, false, [] {
             Say("quit");
             platform::End(0);
@@ -77,7 +79,6 @@ public:
         OnKey(platform::Key::kLeft, true, [] { Say("key left"); });
         OnKey(platform::Key::kT, false, [] { Say("key t"); });
         OnKey(platform::Key::kCtrlShiftN, false, [] { Say("key ctrl+shift+n"); });
-        OnKey(platform::Key::kNew, false, [] { Say("key ctrl+n"); });
     }
 
     void Form_Load() override {
