@@ -5,6 +5,7 @@
 //   window_probe --compare SHOT.xwd PICTURE   0 when the shot's top-left 240 x 240 pixels show
 //                                             the picture, the gap cell (bottom right) aside
 //   window_probe --hash SHOT.xwd X Y W H      a checksum of an area of the shot
+//   window_probe --gdi PICTURE FOLDER         the graphics interface's handles and refusals
 #include "platform/form.h"
 #include "platform/gdi.h"
 #include "platform/lifetime.h"
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <io.h>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,11 @@ constexpr int kCell = 80;
 void Say(const std::string& line) {
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
+}
+
+std::vector<std::uint8_t> ReadAll(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 class ProbeForm : public platform::Form {
@@ -63,6 +70,8 @@ public:
                             .cellName = [](int, int) { return std::string("Piece"); },
                             .cellDescription = [](int, int) { return std::string(); },
                             .focusCell = [] { return 0; }});
+        // In the game's order: Ctrl+N before Ctrl+Shift+N.
+        OnKey(platform::Key::kNew, false, [] { Say("key ctrl+n"); });
         OnKey(platform::Key::kQuit, false, [] {
             Say("quit");
             platform::End(0);
@@ -70,7 +79,6 @@ public:
         OnKey(platform::Key::kLeft, true, [] { Say("key left"); });
         OnKey(platform::Key::kT, false, [] { Say("key t"); });
         OnKey(platform::Key::kCtrlShiftN, false, [] { Say("key ctrl+shift+n"); });
-        OnKey(platform::Key::kNew, false, [] { Say("key ctrl+n"); });
     }
 
     void Form_Load() override {
@@ -84,8 +92,19 @@ public:
             platform::End(2);
         }
         platform::SelectObject(dc, bitmap);
+        // The right-hand column from the same picture loaded from memory, as a photo is.
+        const std::vector<std::uint8_t> bytes = ReadAll(picture_.c_str());
+        const std::int32_t memoryDc = platform::CreateCompatibleDC(0);
+        const std::int32_t fromMemory = platform::LoadBitmapFromMemory(bytes);
+        if (memoryDc <= 0 || fromMemory <= 0) {
+            Say("no picture from memory");
+            platform::End(2);
+        }
+        platform::SelectObject(memoryDc, fromMemory);
         // As the game draws: the pieces into the hidden buffer, then the buffer onto the window.
-        platform::BitBlt(buffer.hDC(), 0, 0, kSide, kSide, dc, 0, 0, platform::SRCCOPY);
+        platform::BitBlt(buffer.hDC(), 0, 0, 2 * kCell, kSide, dc, 0, 0, platform::SRCCOPY);
+        platform::BitBlt(buffer.hDC(), 2 * kCell, 0, kCell, kSide, memoryDc, 2 * kCell, 0,
+                         platform::SRCCOPY);
         platform::BitBlt(hDC(), 0, 0, kSide, kSide, buffer.hDC(), 0, 0, platform::SRCCOPY);
         platform::StretchBlt(hint.hDC(), 0, 0, 76, 76, dc, 0, 0, kSide, kSide, platform::SRCCOPY);
         Say("drawn " + std::to_string(ScaleWidth()) + " " + std::to_string(ScaleHeight()));
@@ -116,11 +135,6 @@ public:
 private:
     std::string picture_;
 };
-
-std::vector<std::uint8_t> ReadAll(const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 std::uint32_t Big32(const std::vector<std::uint8_t>& b, std::size_t at) {
     return std::uint32_t{b[at]} << 24 | std::uint32_t{b[at + 1]} << 16 |
@@ -204,11 +218,70 @@ int Compare(const char* shotPath, const char* picturePath) {
 
 } // namespace
 
+int failures = 0;
+
+void Check(bool ok, const char* what) {
+    if (!ok) {
+        Say(std::string("FAILED: ") + what);
+        ++failures;
+    }
+}
+
+int CheckGdi(const std::string& picture, const std::string& folder) {
+    using namespace platform;
+    const int live = LiveGdiObjects();
+    const std::vector<std::uint8_t> bytes = ReadAll(picture.c_str());
+    const auto load = [](const std::string& path) {
+        return LoadImageA(0, path, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION);
+    };
+    const std::int32_t bitmap = load(picture);
+    Check(bitmap > 0, "the picture loads");
+    BITMAP info{};
+    Check(GetObjectA(bitmap, sizeof info, &info) == sizeof info && info.bmWidth == kSide &&
+              info.bmHeight == kSide,
+          "its size is 240 x 240");
+    Check(LoadImageA(0, picture, IMAGE_BITMAP, 240, 240, LR_LOADFROMFILE) == 0,
+          "a size asked for is refused");
+    Check(LoadImageA(0, picture, 1, 0, 0, LR_LOADFROMFILE) == 0, "an icon is refused");
+    Check(LoadImageA(0, picture, IMAGE_BITMAP, 0, 0, 0) == 0, "a resource is refused");
+    Check(load(folder) == 0, "a folder is refused");
+    Check(load(folder + "\\missing.bmp") == 0, "a missing file is refused");
+    const std::string cut = folder + "\\cut.bmp";
+    std::ofstream(cut, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), 10000);
+    Check(load(cut) == 0, "a file cut short is refused");
+    Check(LoadBitmapFromMemory(std::span(bytes).first(10000)) == 0, "bytes cut short are refused");
+    const std::int32_t fromMemory = LoadBitmapFromMemory(bytes);
+    Check(fromMemory > 0, "the picture loads from memory");
+    const std::int32_t dc = CreateCompatibleDC(0);
+    const std::int32_t other = CreateCompatibleDC(dc);
+    Check(dc > 0 && other > 0, "memory contexts are made");
+    Check(CreateCompatibleDC(123456) == 0, "an unknown context makes none");
+    Check(BitBlt(other, 0, 0, 10, 10, dc, 0, 0, SRCCOPY) == 0,
+          "a context with no bitmap copies nothing");
+    Check(SelectObject(dc, bitmap) == 0, "the first selection had none before it");
+    Check(SelectObject(other, bitmap) == 0, "a bitmap selected elsewhere is refused");
+    Check(SelectObject(other, fromMemory) == 0, "the second context takes the other bitmap");
+    Check(BitBlt(other, 0, 0, 80, 80, dc, 80, 80, SRCCOPY) == 1, "a copy between bitmaps");
+    Check(BitBlt(other, 0, 0, 80, 80, dc, 0, 0, 0) == 0, "another raster operation is refused");
+    Check(StretchBlt(other, 0, 0, 40, 40, dc, 0, 0, 240, 240, SRCCOPY) == 1, "a scaled copy");
+    Check(DeleteObject(bitmap) == 0, "a selected bitmap is not deleted");
+    Check(LiveGdiObjects() == live + 4, "four objects live");
+    Check(DeleteDC(dc) == 1 && DeleteDC(other) == 1, "the contexts go");
+    Check(DeleteDC(dc) == 0, "a context goes once");
+    Check(DeleteObject(bitmap) == 1 && DeleteObject(fromMemory) == 1, "the bitmaps go");
+    Check(GetObjectA(bitmap, sizeof info, &info) == 0, "a deleted bitmap is unknown");
+    Check(LiveGdiObjects() == live, "nothing left live");
+    Say("gdi " + std::to_string(failures) + " failed");
+    return failures == 0 ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
     // Lines end in LF alone, as the test reads them.
     _setmode(_fileno(stdout), _O_BINARY);
     if (argc == 4 && std::string(argv[1]) == "--compare")
         return Compare(argv[2], argv[3]);
+    if (argc == 4 && std::string(argv[1]) == "--gdi")
+        return CheckGdi(argv[2], argv[3]);
     if (argc == 7 && std::string(argv[1]) == "--hash")
         return Hash(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
                     std::atoi(argv[6]));

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The Win32 layer's window under Wine on a virtual X display, first with no window manager and
-# then under openbox: found by its name, its client area, the board's pixels against the
+# The Win32 layer under Wine: its graphics interface, then its window on a virtual X display,
+# first with no window manager and then under openbox: found by its name, its client area, the board's pixels against the
 # picture, presses on the board and the button, the tab stop of the board and the keys.
 #   window_test.sh WINDOW_PROBE.EXE PICTURE.BMP
 set -euo pipefail
@@ -91,6 +91,11 @@ cleanup() {
 trap cleanup EXIT
 cp "$picture" "$work/puzzle.bmp"
 export PROBE=$probe WORK=$work
+# The graphics interface's handles and refusals first, with no window.
+mkdir "$work/gdi"
+/usr/lib/wine/wine64 "$probe" --gdi 'Z:'"${work//\//\\}"'\puzzle.bmp' 'Z:'"${work//\//\\}"'\gdi'
+# The next run starts a server of its own, on the X display.
+/usr/lib/wine/wineserver -w
 export MANAGER=none
 xvfb-run --auto-servernum --server-args='-screen 0 1024x768x24' \
   bash "$0" --inner "$@"

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <commctrl.h>
+#include <oleacc.h>
 #include <utility>
 #include <windows.h>
 
@@ -46,6 +47,32 @@ SIZE TextSize(HWND hwnd, HFONT font, const std::wstring& text) {
     SelectObject(dc, old);
     ReleaseDC(hwnd, dc);
     return {box.right - box.left, box.bottom - box.top};
+}
+
+// Oleacc's identifiers, as its header gives them. Taking them from MinGW's uuid library would
+// link its one object of all identifiers, which defines IID_IAccessible a second time beside
+// the oleacc library's own.
+constexpr CLSID kAccPropServices = {
+    0xb5f8350b, 0x0548, 0x48b1, {0xa6, 0xee, 0x88, 0xbd, 0x00, 0xb4, 0xa5, 0xe7}};
+constexpr IID kIAccPropServices = {
+    0x6e26e776, 0x04f0, 0x495d, {0x80, 0xe4, 0x33, 0x30, 0x35, 0x2e, 0x31, 0x69}};
+constexpr MSAAPROPID kPropName = {
+    0x608d3df8, 0x8128, 0x4aa7, {0xa4, 0x28, 0xf5, 0x5e, 0x49, 0x26, 0x72, 0x91}};
+constexpr MSAAPROPID kPropDescription = {
+    0x4d48dfe4, 0xbd3f, 0x491f, {0xa6, 0x48, 0x49, 0x2d, 0x6f, 0x20, 0xc5, 0x88}};
+
+// What a screen reader is told of a window in place of what Windows' own proxy for it says;
+// an empty text lets the proxy's answer stand.
+void Annotate(HWND hwnd, const MSAAPROPID& property, const std::wstring& text) {
+    IAccPropServices* services = nullptr;
+    if (!hwnd || FAILED(CoCreateInstance(kAccPropServices, nullptr, CLSCTX_INPROC_SERVER,
+                                         kIAccPropServices, reinterpret_cast<void**>(&services))))
+        return;
+    if (text.empty())
+        services->ClearHwndProps(hwnd, OBJID_CLIENT, CHILDID_SELF, &property, 1);
+    else
+        services->SetHwndPropStr(hwnd, OBJID_CLIENT, CHILDID_SELF, property, text.c_str());
+    services->Release();
 }
 
 } // namespace
@@ -208,19 +235,25 @@ void Control::SetTabIndex(int index) {
 
 void Control::SetToolTip(const std::string& text) {
     toolTip_ = text;
-    if (widget_->hwnd)
-        form_.widget().setToolTip(widget_->hwnd, ToWindows(text));
+    if (!widget_->hwnd)
+        return;
+    form_.widget().setToolTip(widget_->hwnd, ToWindows(text));
+    if (!widget_->ownDescription)
+        Annotate(widget_->hwnd, kPropDescription, ToWindows(text));
 }
 
-// Readers are told a control's name and description by the accessibility layer, which reads
-// the window's text and tool tip; a name of its own is kept as the window's text only for a
-// control that shows none.
 void Control::SetAccessibleName(const std::string& text) {
-    if (widget_->hwnd && widget_->kind == ControlWidget::Kind::kPicture)
+    // A box that shows no text of its own is named by its window's text too.
+    if (widget_->kind == ControlWidget::Kind::kPicture)
         SetWindowTextW(widget_->hwnd, ToWindows(text).c_str());
+    Annotate(widget_->hwnd, kPropName, ToWindows(text));
 }
 
-void Control::SetAccessibleDescription(const std::string&) {}
+void Control::SetAccessibleDescription(const std::string& text) {
+    // An empty description gives the tool tip back its place.
+    widget_->ownDescription = !text.empty();
+    Annotate(widget_->hwnd, kPropDescription, ToWindows(text.empty() ? toolTip_ : text));
+}
 
 void Control::AdoptWidgetSize() {
     width_ = static_cast<float>(widget_->place.right - widget_->place.left) * kTwipsPerPixel;

@@ -56,6 +56,8 @@ public:
     bool opaque = false;
     Color fill = 0xFFFFFF;
     Surface* surface = nullptr;
+    // Whether screen readers are told a description of the control's own, not its tool tip.
+    bool ownDescription = false;
 };
 
 class FormWidget {
