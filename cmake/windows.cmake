@@ -24,7 +24,9 @@ add_custom_command(TARGET plaquor POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different
           ${CMAKE_CURRENT_SOURCE_DIR}/assets/puzzle.bmp $<TARGET_FILE_DIR:plaquor>/puzzle.bmp)
 
-if(PLAQUOR_TESTS)
+# The suites that run under Wine; they need GoogleTest's sources (Debian's googletest).
+option(PLAQUOR_WINDOWS_TESTS "Build the Windows suites that run under Wine" OFF)
+if(PLAQUOR_WINDOWS_TESTS)
   enable_testing()
   add_subdirectory(tests/windows)
 endif()
