@@ -195,6 +195,35 @@ TEST(BinaryFile, ADeviceIsNoFile) {
     EXPECT_EQ(ProbeFile("NUL").reason, "not a regular file");
 }
 
+TEST(BinaryFile, CreateNewWritesANewFileOnlyAndRemoveFileTakesIt) {
+    const TempFolder folder;
+    BinaryFile made;
+    made.Open(folder / "holiday.bmp", BinaryFile::Access::CreateNew);
+    made.Write(kBest);
+    made.Close();
+    EXPECT_EQ(FileBytes(folder / "holiday.bmp"), kBest);
+    ASSERT_TRUE(CreateDirectoryW(Wide(folder / "folder.bmp").c_str(), nullptr));
+    for (const char* taken : {"holiday.bmp", "folder.bmp"}) {
+        BinaryFile again;
+        EXPECT_THROW(again.Open(folder / taken, BinaryFile::Access::CreateNew), FileExists)
+            << taken;
+    }
+    EXPECT_EQ(FileBytes(folder / "holiday.bmp"), kBest);
+    EXPECT_TRUE(RemoveFile(folder / "holiday.bmp"));
+    EXPECT_FALSE(RemoveFile(folder / "holiday.bmp"));
+    EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"folder.bmp"});
+}
+
+TEST(BinaryFile, CreateNewTakesALinkAsANameTaken) {
+    const TempFolder folder;
+    if (!MakeFileLink(folder / "holiday.bmp", folder / "nothing.bmp") ||
+        !IsReparsePoint(folder / "holiday.bmp"))
+        GTEST_SKIP() << "this system makes no symbolic link";
+    BinaryFile file;
+    EXPECT_THROW(file.Open(folder / "holiday.bmp", BinaryFile::Access::CreateNew), FileExists);
+    EXPECT_FALSE(Exists(folder / "nothing.bmp"));
+}
+
 TEST(CopyToNewFile, CopiesAtMostTheLimitAndLeavesNoTemporaryFile) {
     const TempFolder folder;
     WriteFileBytes(folder / "shared.txt", {1, 2, 3, 4, 5, 6, 7, 8, 9});

@@ -1,22 +1,16 @@
-#!/usr/bin/env bash
-# Runs a Windows test program under Wine, in a Wine prefix of its own that goes with it, on an
-# X server of its own with the openbox window manager, as on a desktop.
-#   under_wine.sh PROGRAM.exe [ARG...]
+#!/bin/bash
+# Runs a command (wine64 and a Windows program, or a script that runs them) under a Wine of its
+# own: a new prefix in a temporary folder, its wineserver ended and the prefix removed
+# afterwards, whatever the command's end.
 set -euo pipefail
-prefix=$(mktemp -d)
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
+prefix=$(mktemp -d "${TMPDIR:-/tmp}/plaquor-wine.XXXXXX")
+export WINEPREFIX=$prefix WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
 cleanup() {
-  /usr/lib/wine/wineserver -k 2>/dev/null || true
+  /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
+  /usr/lib/wine/wineserver -w >/dev/null 2>&1 || true
   rm -rf "$prefix"
 }
 trap cleanup EXIT
-xvfb-run --auto-servernum --server-args='-screen 0 1024x768x24' bash -c '
-  openbox --sm-disable >/dev/null 2>&1 &
-  wm=$!
-  trap "kill $wm 2>/dev/null || true" EXIT
-  # The manager owns the screen once it has set its check window on the root.
-  for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-    sleep 0.1
-  done
-  /usr/lib/wine/wine64 "$@"' under_wine "$@"
+status=0
+"$@" || status=$?
+exit "$status"

@@ -99,6 +99,7 @@ public:
         LARGE_INTEGER size{};
         return GetFileSizeEx(handle_, &size) ? static_cast<std::uint64_t>(size.QuadPart) : 0;
     }
+    bool Exists() const { return error_ == ERROR_FILE_EXISTS || error_ == ERROR_ALREADY_EXISTS; }
     bool Missing() const {
         return error_ == ERROR_FILE_NOT_FOUND || error_ == ERROR_PATH_NOT_FOUND;
     }
@@ -212,10 +213,17 @@ BinaryFile::~BinaryFile() {
 void BinaryFile::Open(const std::string& path, Access access) {
     Close();
     impl_->path = path;
-    const bool both = access == Access::ReadWrite;
-    // OPEN_ALWAYS makes a missing file and keeps an existing one whole.
-    RegularFile opened(path, both ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
-                       both ? OPEN_ALWAYS : OPEN_EXISTING);
+    // OPEN_ALWAYS makes a missing file and keeps an existing one whole; CREATE_NEW takes a link
+    // at the path as a file that exists.
+    const DWORD rights = access == Access::ReadWrite   ? GENERIC_READ | GENERIC_WRITE
+                         : access == Access::CreateNew ? GENERIC_WRITE
+                                                       : GENERIC_READ;
+    const DWORD disposition = access == Access::ReadWrite   ? OPEN_ALWAYS
+                              : access == Access::CreateNew ? CREATE_NEW
+                                                            : OPEN_EXISTING;
+    RegularFile opened(path, rights, disposition);
+    if (!opened.Open() && opened.Exists() && access == Access::CreateNew)
+        throw FileExists(path + ": " + opened.Reason());
     if (!opened.Open())
         throw FileError(path + ": " + opened.Reason());
     impl_->handle = opened.Release();
@@ -275,6 +283,10 @@ FileProbe ProbeFile(const std::string& path) {
     if (reading.Open())
         return {FileProbe::ReadOnly, {}};
     return {FileProbe::Unusable, reading.Reason()};
+}
+
+bool RemoveFile(const std::string& path) {
+    return DeleteFileW(PathW(path).c_str());
 }
 
 std::size_t LongestNameIn(const std::string& folder) {

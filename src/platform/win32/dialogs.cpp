@@ -32,6 +32,13 @@ HWND Owner() {
     return openBoxes.empty() ? win32::DialogOwner() : openBoxes.back();
 }
 
+std::wstring TextOf(HWND window) {
+    const int length = GetWindowTextLengthW(window);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), length + 1)));
+    return text;
+}
+
 std::wstring TitleOf(const std::string& title) {
     return Wide(title.empty() ? "Plaquor" : title);
 }
@@ -126,6 +133,10 @@ private:
         case WM_INITDIALOG:
             self->Open(box);
             return FALSE;
+        case WM_DESTROY:
+            // However it closes, the program's end included.
+            openBoxes.erase(std::find(openBoxes.begin(), openBoxes.end(), box));
+            return FALSE;
         case WM_COMMAND:
             if (HIWORD(wParam) != BN_CLICKED)
                 return FALSE;
@@ -134,7 +145,7 @@ private:
                 self->Answer();
                 return TRUE;
             case IDCANCEL:
-                self->Close(IDCANCEL);
+                EndDialog(box, IDCANCEL);
                 return TRUE;
             case kBrowseId:
                 self->Browse();
@@ -187,10 +198,7 @@ private:
 
     // The height that text takes wrapped at width, a line at least; long words break too.
     int TextHeight(HWND control, int width) const {
-        const int length = GetWindowTextLengthW(control);
-        std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-        GetWindowTextW(control, text.data(), length + 1);
-        text.resize(static_cast<std::size_t>(length));
+        std::wstring text = TextOf(control);
         if (text.empty())
             text = L" ";
         HDC dc = GetDC(control);
@@ -259,14 +267,6 @@ private:
         SetWindowPos(box_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
 
-    std::wstring FieldText() const {
-        const int length = GetWindowTextLengthW(field_);
-        std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-        GetWindowTextW(field_, text.data(), length + 1);
-        text.resize(static_cast<std::size_t>(length));
-        return text;
-    }
-
     // A text that the box was given and that is still unchanged comes back as the bytes it
     // came as.
     std::string AnswerOf(const std::wstring& shown) const {
@@ -288,17 +288,12 @@ private:
     // Back in the field, Enter answers with what it now holds.
     void FocusField() { SendMessageW(box_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(field_), TRUE); }
 
-    void Close(INT_PTR result) {
-        openBoxes.erase(std::find(openBoxes.begin(), openBoxes.end(), box_));
-        EndDialog(box_, result);
-    }
-
     void Browse() {
         std::optional<BrowseResult> result;
-        const std::string field = AnswerOf(FieldText());
+        const std::string field = AnswerOf(TextOf(field_));
         Dispatch([&] { result = browse_(field); });
         if (HasEnded()) {
-            Close(IDCANCEL);
+            EndDialog(box_, IDCANCEL);
             return;
         }
         if (result) {
@@ -309,17 +304,17 @@ private:
     }
 
     void Answer() {
-        const std::string answer = AnswerOf(FieldText());
+        const std::string answer = AnswerOf(TextOf(field_));
         std::string refusal;
         if (check_)
             Dispatch([&] { refusal = check_(answer); });
         if (HasEnded()) {
-            Close(IDCANCEL);
+            EndDialog(box_, IDCANCEL);
             return;
         }
         if (refusal.empty()) {
             answer_ = answer;
-            Close(IDOK);
+            EndDialog(box_, IDOK);
             return;
         }
         Say(refusal);

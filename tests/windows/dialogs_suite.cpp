@@ -324,6 +324,22 @@ TEST_F(Dialogs, AnEndDuringBrowseClosesTheBox) {
     EXPECT_FALSE(checked);
 }
 
+TEST_F(Dialogs, AfterTheProgramsQuitTheNextDialogBelongsToTheFormAgain) {
+    steps = {{kTitle, [](HWND) {
+                  PostQuitMessage(0);
+                  return true;
+              }}};
+    EXPECT_EQ(platform::InputBox("Prompt", "Choose a picture", "puzzle.bmp"), "");
+    MSG quit{};
+    EXPECT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE))
+        << "the quit goes on to the program's own loop";
+    HWND ownedBy = nullptr;
+    steps = {Look(L"Plaquor", [&](HWND box) { ownedBy = GetWindow(box, GW_OWNER); }),
+             Click(L"Plaquor", IDOK)};
+    platform::MsgBox("Next");
+    EXPECT_EQ(ownedBy, owner);
+}
+
 TEST_F(Dialogs, TabGoesFieldBrowseOkCancel) {
     std::vector<std::wstring> order;
     steps = {Look(kTitle,
