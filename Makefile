@@ -19,7 +19,7 @@ CONFIGURE := cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 # The game alone needs no test or packaging tool, so the run's configure leaves the tests out.
 CONFIGURE_GAME := $(CONFIGURE) -DPLAQUOR_TESTS=OFF
 
-.PHONY: run test bench screenshot sanitize fuzz install uninstall deb windows
+.PHONY: run test bench screenshot sanitize fuzz install uninstall deb windows windows-test
 
 run:
 	@$(DEPS)
@@ -115,3 +115,12 @@ windows:
 	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=Release \
 		-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+# The Windows suites, cross-built beside the program and run by CTest under Wine, each suite
+# in a Wine prefix of its own that is removed after it.
+windows-test:
+	@$(DEPS) windows
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=Release \
+		-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64.cmake -DPLAQUOR_WINDOWS_TESTS=ON
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	cd $(WINDOWS_BUILD) && ctest -L windows --output-on-failure -j $(JOBS)

@@ -105,6 +105,7 @@ fresh=(
 windows=(
   g++-mingw-w64-x86-64-posix # the 64-bit Windows cross compiler, C++20 with std::thread
   wine64 # runs the Windows program and its tests here
+  googletest # GoogleTest's sources, built with the cross compiler into the Windows suites
   zip # the Windows players' archive
   xvfb # the X server that the program runs on under Wine in its end-to-end test
   xauth # xvfb-run hands its X server a cookie with it

@@ -210,6 +210,8 @@ std::string Times(std::size_t count, const std::string& text) {
 
 const std::vector<Name> kNames = {
     {.name = "NotUtf8", .chosen = "caf\xE9.png", .earlier = "", .made = "caf\xE9.bmp"},
+    // A backslash is a character of a name here, not a separator.
+    {.name = "Backslash", .chosen = "two\\parts.png", .earlier = "", .made = "two\\parts.bmp"},
     {.name = "Of253Bytes",
      .chosen = std::string(253, 'a'),
      .earlier = "",

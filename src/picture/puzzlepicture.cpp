@@ -5,9 +5,8 @@
 #include "platform/boardpicture.h"
 #include "platform/gdi.h"
 
-#include <filesystem>
+#include <algorithm>
 #include <optional>
-#include <system_error>
 #include <vector>
 
 using namespace platform;
@@ -36,12 +35,11 @@ Loaded LoadedBy(const Bytes& bytes) {
 std::string Shown(const std::string& chosen) {
     if (chosen.empty())
         return "(an empty name)";
-    const std::size_t end = chosen.find_last_not_of('/');
-    if (end == std::string::npos)
+    const auto end = std::find_if_not(chosen.rbegin(), chosen.rend(), IsPathSeparator);
+    if (end == chosen.rend())
         return chosen;
-    const std::size_t start = chosen.rfind('/', end);
-    return chosen.substr(start == std::string::npos ? 0 : start + 1,
-                         end - (start == std::string::npos ? 0 : start + 1) + 1);
+    const auto start = std::find_if(end, chosen.rend(), IsPathSeparator);
+    return std::string(start.base(), end.base());
 }
 
 bool IsUtf8(const std::string& text) {
@@ -77,7 +75,8 @@ std::string Shortened(const std::string& name, std::size_t most) {
 
 // The chosen file's name without its last extension, as its bytes are.
 std::string NameOf(const std::string& chosen) {
-    const std::string file = std::filesystem::path(chosen).filename().string();
+    const std::string file(std::find_if(chosen.rbegin(), chosen.rend(), IsPathSeparator).base(),
+                           chosen.end());
     const std::string name = file.substr(0, file.rfind('.'));
     return name.empty() ? "picture" : name;
 }
@@ -118,9 +117,7 @@ void WriteNew(const std::string& path, const Bytes& bytes) {
 // holds these bytes is taken as it is.
 std::optional<std::string> Save(const Bytes& bytes, const std::string& folder,
                                 const std::string& name) {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (!std::filesystem::is_directory(folder, error))
+    if (!MakeFolders(folder))
         return std::nullopt;
     const std::size_t most = platform::LongestNameIn(folder);
     for (int n = 1;; ++n) {

@@ -71,6 +71,13 @@ std::size_t LongestNameIn(const std::string& folder);
 // Whether this process may make a file in the folder.
 bool CanCreateIn(const std::string& folder);
 
+// Whether the character parts the folders of a path: '/', and on Windows '\\' as well.
+bool IsPathSeparator(char c);
+
+// Makes the folder, and any missing folder above it, with the rights that a new folder gets;
+// true when a folder (or a link to one) stands at the path afterwards.
+bool MakeFolders(const std::string& path);
+
 // Makes the folder, and any missing folder above it, private to the user. Throws FileError.
 void MakePrivateFolder(const std::string& path);
 

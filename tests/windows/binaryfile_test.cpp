@@ -300,6 +300,22 @@ TEST(FileLock, MakesAMissingFileAndGoesWithItsObject) {
     EXPECT_TRUE(FileLock(folder / "hscore.txt", 0).Held());
 }
 
+TEST(Folders, FoldersOfAnyNameAreMadeAndBothSeparatorsPartAPath) {
+    const TempFolder folder;
+    const std::string zoe = "Zo\xC3\xAB";
+    const std::string photos = "\xE5\x86\x99\xE7\x9C\x9F";
+    EXPECT_TRUE(MakeFolders(folder / zoe + "/" + photos));
+    EXPECT_TRUE(MakeFolders(folder / zoe + "\\" + photos));
+    EXPECT_EQ(Names(folder.path()), std::vector<std::string>{zoe});
+    EXPECT_EQ(Names(folder / zoe), std::vector<std::string>{photos});
+    WriteFileBytes(folder / "file", kBest);
+    EXPECT_FALSE(MakeFolders(folder / "file"));
+    EXPECT_FALSE(MakeFolders(folder / "file\\below"));
+    EXPECT_TRUE(IsPathSeparator('/'));
+    EXPECT_TRUE(IsPathSeparator('\\'));
+    EXPECT_FALSE(IsPathSeparator(':'));
+}
+
 TEST(Folders, APrivateFolderIsMadeWithTheFoldersAboveIt) {
     const TempFolder folder;
     const std::string deep = folder / "a\\b\\Plaquor";

@@ -19,9 +19,10 @@ struct Bgra {
     std::uint8_t b, g, r, a;
 };
 
-// A PNG drawn by the given rule, encoded by the system's own encoder.
+// A picture drawn by the given rule, encoded by the system's own encoder: a PNG unless asked.
 void WritePng(const std::string& path, UINT width, UINT height,
-              const std::function<Bgra(UINT, UINT)>& colour) {
+              const std::function<Bgra(UINT, UINT)>& colour,
+              const GUID& container = GUID_ContainerFormatPng) {
     ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
     IWICImagingFactory* factory = nullptr;
     IWICStream* stream = nullptr;
@@ -38,19 +39,29 @@ void WritePng(const std::string& path, UINT width, UINT height,
             p[3] = c.a;
         }
     }
-    WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGRA;
+    const bool alpha = container == GUID_ContainerFormatPng;
+    if (!alpha) {
+        // Three bytes a pixel, as a JPEG holds them.
+        for (std::size_t n = 0; n < std::size_t{width} * height; ++n)
+            std::copy_n(pixels.begin() + 4 * n, 3, pixels.begin() + 3 * n);
+        pixels.resize(std::size_t{3} * width * height);
+    }
+    const WICPixelFormatGUID wanted =
+        alpha ? GUID_WICPixelFormat32bppBGRA : GUID_WICPixelFormat24bppBGR;
+    WICPixelFormatGUID format = wanted;
     const bool written =
         SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
                                    IID_PPV_ARGS(&factory))) &&
         SUCCEEDED(factory->CreateStream(&stream)) &&
         SUCCEEDED(
             stream->InitializeFromFilename(platform::win32::Wide(path).c_str(), GENERIC_WRITE)) &&
-        SUCCEEDED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder)) &&
+        SUCCEEDED(factory->CreateEncoder(container, nullptr, &encoder)) &&
         SUCCEEDED(encoder->Initialize(stream, WICBitmapEncoderNoCache)) &&
         SUCCEEDED(encoder->CreateNewFrame(&frame, nullptr)) &&
         SUCCEEDED(frame->Initialize(nullptr)) && SUCCEEDED(frame->SetSize(width, height)) &&
-        SUCCEEDED(frame->SetPixelFormat(&format)) && format == GUID_WICPixelFormat32bppBGRA &&
-        SUCCEEDED(frame->WritePixels(height, 4 * width, UINT(pixels.size()), pixels.data())) &&
+        SUCCEEDED(frame->SetPixelFormat(&format)) && format == wanted &&
+        SUCCEEDED(frame->WritePixels(height, (alpha ? 4 : 3) * width, UINT(pixels.size()),
+                                     pixels.data())) &&
         SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
     for (IUnknown* made : std::initializer_list<IUnknown*>{frame, encoder, stream, factory}) {
         if (made)
@@ -120,6 +131,71 @@ TEST(BoardPicture, TheCentredSquareOfAPhotoAtTheBoardsSize) {
         EXPECT_TRUE(Near(PixelAt(made.bmp, 110, y), {0, 0, 255})) << y;
         EXPECT_TRUE(Near(PixelAt(made.bmp, 130, y), {255, 0, 0})) << y;
         EXPECT_TRUE(Near(PixelAt(made.bmp, 234, y), {255, 0, 0})) << y;
+    }
+}
+
+// The camera's orientation tag in an Exif segment put right after the JPEG's start: 6 says
+// that the stored picture is turned a quarter clockwise to stand upright.
+Bytes WithOrientation(Bytes jpeg, std::uint8_t orientation) {
+    const Bytes exif{0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0,
+                     // The TIFF header, little-endian, and its one directory at offset 8.
+                     'I', 'I', 0x2A, 0x00, 0x08, 0x00, 0x00, 0x00,
+                     // One entry: tag 0x0112, a SHORT, one of them, the value; no next directory.
+                     0x01, 0x00, 0x12, 0x01, 0x03, 0x00, 0x01, 0x00, 0x00, 0x00, orientation, 0x00,
+                     0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+    jpeg.insert(jpeg.begin() + 2, exif.begin(), exif.end());
+    return jpeg;
+}
+
+// Whether the system's own decoder finds the orientation tag of the JPEG: Wine 8's reads no
+// metadata of a JPEG at all.
+bool ReadsOrientation(const std::string& path) {
+    bool read = false;
+    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)))
+        return false;
+    IWICImagingFactory* factory = nullptr;
+    IWICBitmapDecoder* decoder = nullptr;
+    IWICBitmapFrameDecode* frame = nullptr;
+    IWICMetadataQueryReader* reader = nullptr;
+    PROPVARIANT value;
+    PropVariantInit(&value);
+    if (SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                   IID_PPV_ARGS(&factory))) &&
+        SUCCEEDED(factory->CreateDecoderFromFilename(platform::win32::Wide(path).c_str(), nullptr,
+                                                     GENERIC_READ, WICDecodeMetadataCacheOnLoad,
+                                                     &decoder)) &&
+        SUCCEEDED(decoder->GetFrame(0, &frame)) &&
+        SUCCEEDED(frame->GetMetadataQueryReader(&reader)) &&
+        SUCCEEDED(reader->GetMetadataByName(L"/app1/ifd/{ushort=274}", &value)))
+        read = value.vt == VT_UI2 && value.uiVal == 6;
+    PropVariantClear(&value);
+    for (IUnknown* made : std::initializer_list<IUnknown*>{reader, frame, decoder, factory}) {
+        if (made)
+            made->Release();
+    }
+    CoUninitialize();
+    return read;
+}
+
+TEST(BoardPicture, APhotoStandsAsItsCameraSays) {
+    const TempFolder folder;
+    // Red on the left of the stored picture, blue on the right: turned upright, red on top.
+    WritePng(
+        folder / "stored.jpg", 300, 200,
+        [](UINT x, UINT) {
+            return x < 150 ? Bgra{0, 0, 255, 255} : Bgra{255, 0, 0, 255};
+        },
+        GUID_ContainerFormatJpeg);
+    const std::optional<Bytes> stored = FileBytes(folder / "stored.jpg");
+    ASSERT_TRUE(stored);
+    WriteFileBytes(folder / "turned.jpg", WithOrientation(*stored, 6));
+    if (!ReadsOrientation(folder / "turned.jpg"))
+        GTEST_SKIP() << "this system's JPEG decoder reads no Exif orientation";
+    const BoardPicture made = Made(folder / "turned.jpg", true);
+    ASSERT_EQ(made.outcome, BoardPicture::kMade);
+    for (int x : {0, 120, 239}) {
+        EXPECT_TRUE(Near(PixelAt(made.bmp, x, 5), {0, 0, 255})) << x;
+        EXPECT_TRUE(Near(PixelAt(made.bmp, x, 234), {255, 0, 0})) << x;
     }
 }
 

@@ -5,7 +5,15 @@ set -uo pipefail
 program=$1
 here=$(cd "$(dirname "$0")" && pwd)
 out=$(mktemp) err=$(mktemp)
-trap 'rm -f "$out" "$err"' EXIT
+# A Wine prefix of its own, gone with its wineserver at the end.
+WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/plaquor-wine.XXXXXX")
+export WINEPREFIX WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
+cleanup() {
+  /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
+  /usr/lib/wine/wineserver -w >/dev/null 2>&1 || true
+  rm -rf "$WINEPREFIX" "$out" "$err"
+}
+trap cleanup EXIT
 failures=0
 
 # check NAME STATUS OUT-PATTERN ERR-PATTERN ARGUMENT...: the patterns are fixed strings, and

@@ -1,7 +1,6 @@
 #!/bin/bash
-# Runs a command (wine64 and a Windows program, or a script that runs them) under a Wine of its
-# own: a new prefix in a temporary folder, its wineserver ended and the prefix removed
-# afterwards, whatever the command's end.
+# Runs a Windows program under a Wine of its own: a new prefix in a temporary folder, its
+# wineserver ended and the prefix removed afterwards, whatever the program's end.
 set -euo pipefail
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/plaquor-wine.XXXXXX")
 export WINEPREFIX=$prefix WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml="
@@ -12,5 +11,5 @@ cleanup() {
 }
 trap cleanup EXIT
 status=0
-"$@" || status=$?
+/usr/lib/wine/wine64 "$@" || status=$?
 exit "$status"

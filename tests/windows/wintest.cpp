@@ -1,5 +1,8 @@
 #include "wintest.h"
 
+#include "platform/environment.h"
+#include "platform/qt/qtaccess.h"
+
 #include <algorithm>
 #include <random>
 
@@ -101,3 +104,8 @@ std::vector<std::string> Names(const std::string& folder) {
 }
 
 } // namespace wintest
+
+void platform::ResetProgramState() {
+    SetAppPath({});
+    ResetRandomNumbers();
+}

@@ -324,9 +324,15 @@ bool CanCreateIn(const std::string& folder) {
     return false;
 }
 
-void MakePrivateFolder(const std::string& path) {
-    // Made with the rights that the folder above hands down: under the player's profile, where
-    // the program's state is kept, only the player (and the system's own accounts) may enter.
+bool IsPathSeparator(char c) {
+    return c == '/' || c == '\\';
+}
+
+namespace {
+
+// Makes each missing folder of the path, the last one too; the error of the first that cannot
+// be made, else 0.
+std::pair<std::wstring, DWORD> MakeEachFolder(const std::string& path) {
     const std::wstring whole = PathW(path);
     const std::wstring::size_type rootEnd = whole.starts_with(L"\\\\?\\") ? whole.find(L'\\', 4) + 1
                                             : whole.starts_with(L"\\\\")
@@ -337,10 +343,26 @@ void MakePrivateFolder(const std::string& path) {
         const std::wstring folder = whole.substr(0, end);
         if (!folder.empty() && !CreateDirectoryW(folder.c_str(), nullptr) &&
             GetLastError() != ERROR_ALREADY_EXISTS)
-            throw FileError(win32::Utf8(folder) + ": " + ErrorText(GetLastError()));
+            return {folder, GetLastError()};
         if (end == std::wstring::npos)
-            return;
+            return {{}, 0};
     }
+}
+
+} // namespace
+
+bool MakeFolders(const std::string& path) {
+    MakeEachFolder(path);
+    const DWORD attributes = GetFileAttributesW(PathW(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void MakePrivateFolder(const std::string& path) {
+    // Made with the rights that the folder above hands down: under the player's profile, where
+    // the program's state is kept, only the player (and the system's own accounts) may enter.
+    const auto [folder, error] = MakeEachFolder(path);
+    if (error)
+        throw FileError(win32::Utf8(folder) + ": " + ErrorText(error));
 }
 
 void CopyToNewFile(const std::string& from, const std::string& to, std::uint64_t limit) {

@@ -111,7 +111,10 @@ int OrientationOf(IWICBitmapFrameDecode& frame) {
     Com<IWICMetadataQueryReader> reader;
     if (FAILED(frame.GetMetadataQueryReader(&reader)))
         return 1;
-    for (const wchar_t* query : {L"/app1/ifd/{ushort=274}", L"/ifd/{ushort=274}"}) {
+    // The system's name for it first, which every format's reader knows on Windows; then where
+    // a JPEG's and a TIFF's hold it.
+    for (const wchar_t* query :
+         {L"System.Photo.Orientation", L"/app1/ifd/{ushort=274}", L"/ifd/{ushort=274}"}) {
         PROPVARIANT value;
         PropVariantInit(&value);
         int orientation = 0;

@@ -3,6 +3,7 @@
 #include "platform/environment.h"
 
 #include "platform/win32/wide.h"
+#include "platform/win32/win32access.h"
 
 #include <chrono>
 #include <cwchar>
@@ -114,6 +115,11 @@ float Rnd() {
 
 void SetRandomSource(std::function<float()> source) {
     randomSource = std::move(source);
+}
+
+void ResetRandomNumbers() {
+    engine.seed(std::mt19937::default_seed);
+    randomSource = nullptr;
 }
 
 } // namespace platform
