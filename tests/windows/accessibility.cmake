@@ -10,10 +10,10 @@ target_link_libraries(win32_accessibility_test PRIVATE plaquor_platform gtest gt
 target_link_options(win32_accessibility_test PRIVATE -static)
 add_test(NAME win32_accessibility_test
   COMMAND ${CMAKE_CURRENT_LIST_DIR}/on_bare_x.sh $<TARGET_FILE:win32_accessibility_test>)
-set_tests_properties(win32_accessibility_test PROPERTIES TIMEOUT 120)
+set_tests_properties(win32_accessibility_test PROPERTIES TIMEOUT 120 LABELS windows)
 # Again on a desktop of 144 dots an inch, where the board is half as large again on the screen.
 add_test(NAME win32_accessibility_test_at_144_dpi
   COMMAND ${CMAKE_CURRENT_LIST_DIR}/on_bare_x.sh $<TARGET_FILE:win32_accessibility_test>
           --gtest_filter=*OnTheScreen*)
 set_tests_properties(win32_accessibility_test_at_144_dpi PROPERTIES TIMEOUT 120
-  ENVIRONMENT PLAQUOR_TEST_DPI=144)
+  ENVIRONMENT PLAQUOR_TEST_DPI=144 LABELS windows)

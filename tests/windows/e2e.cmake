@@ -8,5 +8,5 @@ foreach(case window clicks keys fatal browse)
     COMMAND xvfb-run --auto-servernum "--server-args=-screen 0 1024x768x24"
             python3 ${CMAKE_CURRENT_LIST_DIR}/e2e.py $<TARGET_FILE:plaquor>
             ${CMAKE_SOURCE_DIR}/assets/puzzle.bmp $<TARGET_FILE:e2e_probe> ${case})
-  set_tests_properties(windows_e2e_${case} PROPERTIES TIMEOUT 240)
+  set_tests_properties(windows_e2e_${case} PROPERTIES TIMEOUT 240 LABELS windows)
 endforeach()
