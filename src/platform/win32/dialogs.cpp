@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <commdlg.h>
-#include <cstdint>
 #include <objbase.h>
 #include <shlwapi.h>
 #include <windows.h>
@@ -188,8 +187,8 @@ private:
         SendMessageW(field_, EM_SETSEL, 0, -1);
     }
 
-    // Dialog units, as Windows' own dialogs are laid out: margins of 7, gaps of 4, buttons of
-    // 50 by 14, and 4 to a character.
+    // Dialog units, as Windows' own dialogs are laid out: buttons of 50 by 14, 4 to a
+    // character across.
     RECT Units(int left, int top, int right, int bottom) const {
         RECT rect{left, top, right, bottom};
         MapDialogRect(box_, &rect);
@@ -214,29 +213,31 @@ private:
 
     // Laid out top to bottom; a message that wraps to more lines makes the box taller.
     void Lay() {
-        const RECT margin = Units(7, 7, 4, 4);
+        // Across and down: margins of 7, gaps of 4.
+        const RECT space = Units(7, 7, 4, 4);
         const RECT button = Units(0, 0, 50, 14);
-        const int gap = margin.right;
         const int fieldWidth = Units(0, 0, 4 * kFieldCharacters, 0).right;
-        const int wide = fieldWidth + (browseButton_ ? gap + button.right : 0);
-        int y = margin.top;
+        const int wide = fieldWidth + (browseButton_ ? space.right + button.right : 0);
+        const int left = space.left;
+        int y = space.top;
         const int promptHeight = TextHeight(promptLabel_, wide);
-        MoveWindow(promptLabel_, margin.left, y, wide, promptHeight, FALSE);
-        y += promptHeight + gap;
-        MoveWindow(field_, margin.left, y, fieldWidth, button.bottom, FALSE);
+        MoveWindow(promptLabel_, left, y, wide, promptHeight, FALSE);
+        y += promptHeight + space.bottom;
+        MoveWindow(field_, left, y, fieldWidth, button.bottom, FALSE);
         if (browseButton_)
-            MoveWindow(browseButton_, margin.left + fieldWidth + gap, y, button.right,
+            MoveWindow(browseButton_, left + fieldWidth + space.right, y, button.right,
                        button.bottom, FALSE);
-        y += button.bottom + gap;
+        y += button.bottom + space.bottom;
         const int messageHeight = TextHeight(message_, wide);
-        MoveWindow(message_, margin.left, y, wide, messageHeight, FALSE);
-        y += messageHeight + margin.top;
-        const int right = margin.left + wide;
+        MoveWindow(message_, left, y, wide, messageHeight, FALSE);
+        y += messageHeight + space.top;
+        const int right = left + wide;
         MoveWindow(cancel_, right - button.right, y, button.right, button.bottom, FALSE);
-        MoveWindow(ok_, right - 2 * button.right - gap, y, button.right, button.bottom, FALSE);
-        y += button.bottom + margin.top;
+        MoveWindow(ok_, right - 2 * button.right - space.right, y, button.right, button.bottom,
+                   FALSE);
+        y += button.bottom + space.top;
 
-        RECT frame{0, 0, right + margin.left, y};
+        RECT frame{0, 0, right + space.left, y};
         AdjustWindowRectExForDpi(&frame, static_cast<DWORD>(GetWindowLongPtrW(box_, GWL_STYLE)),
                                  FALSE, static_cast<DWORD>(GetWindowLongPtrW(box_, GWL_EXSTYLE)),
                                  GetDpiForWindow(box_));
