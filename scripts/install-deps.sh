@@ -111,6 +111,8 @@ windows=(
   util-linux # mcookie, which xvfb-run makes that cookie with
   xdotool # finds the program's window under Wine, clicks it and types in it
   x11-apps # xwd: the window's pixels, read against the picture
+  x11-utils # xwininfo and xprop: the window's size and size hints under Wine
+  openbox # the window manager that the window under Wine is checked under too
 )
 
 packages=("${run[@]}")
