@@ -26,11 +26,12 @@ inner() {
     fail "no line '$1'"
   }
   shot() { xwd -id "$win" -silent >"$WORK/shot.xwd"; }
-  # xdotool refuses a key while the X server's focus follows the pointer, which it may for a
-  # moment after the window manager has moved or refused to resize the window.
+  # xdotool refuses a key while the X server's focus follows the pointer, as it may once the
+  # window manager has refused to resize the window: the window is given the focus again.
   press() {
     for _ in $(seq 10); do
       xdotool key --window "$win" "$1" 2>/dev/null && return 0
+      xdotool windowfocus "$win" 2>/dev/null || true
       sleep 0.3
     done
     fail "xdotool could not press $1"
@@ -84,7 +85,8 @@ inner() {
     read -r width height < <(xwininfo -id "$win" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')
     [ "$width x $height" = "427 x 249" ] || fail "resized to $width x $height"
   fi
-  press ctrl+q
+  # The window may be gone before xdotool has let go of the keys: the probe's word counts.
+  xdotool key --window "$win" ctrl+q 2>/dev/null || true
   expect quit
   expect "status 0"
   wait "$pid" || fail "the probe failed"
