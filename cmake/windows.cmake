@@ -66,8 +66,9 @@ add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${zip_name}
   VERBATIM)
 add_custom_target(windows_zip ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/${zip_name})
 
-# The layer's window on its own under Wine; see tests/windows.
-if(PLAQUOR_TESTS)
+# The suites that run under Wine; they need GoogleTest's sources (Debian's googletest).
+option(PLAQUOR_WINDOWS_TESTS "Build the Windows suites that run under Wine" OFF)
+if(PLAQUOR_WINDOWS_TESTS)
   enable_testing()
   add_subdirectory(tests/windows)
 endif()

@@ -111,8 +111,9 @@ windows=(
   util-linux # mcookie, which xvfb-run makes that cookie with
   xdotool # finds the program's window under Wine, clicks it and types in it
   x11-apps # xwd: the window's pixels, read against the picture
-  x11-utils # xwininfo and xprop: the window's size and size hints under Wine
-  openbox # the window manager that the window under Wine is checked under too
+  googletest # GoogleTest's sources, cross-built for the Win32 layer's own tests
+  openbox # the window manager that the dialogs' tests under Wine run with, as on a desktop
+  x11-utils # xprop: those tests wait for openbox to own the screen; xwininfo: the window's size
 )
 
 packages=("${run[@]}")

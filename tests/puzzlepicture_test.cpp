@@ -281,6 +281,27 @@ TEST_P(MadeNameTest, TheMadeNameComesFromTheChosenBytesAndFitsTheFileSystem) {
 INSTANTIATE_TEST_SUITE_P(Picture, MadeNameTest, ::testing::ValuesIn(kNames),
                          [](const auto& info) { return info.param.name; });
 
+// A link at the name is a name taken, even to the very picture: the made file is read, as it is
+// written, the way the game's loader reads, and neither follows a link.
+TEST_F(AppDirTest, ALinkAtTheMadeNameIsPassedOverAndKept) {
+    const std::string folder = Path("made");
+    const std::string chosen = Path("holiday.png");
+    ASSERT_TRUE(NinePiecePicture().save(QString::fromStdString(chosen), "png"));
+    ASSERT_EQ(PreparePicture(chosen, folder).path, folder + "/holiday.bmp");
+    std::filesystem::rename(folder + "/holiday.bmp", Path("elsewhere.bmp"));
+    std::filesystem::create_symlink(Path("elsewhere.bmp"), folder + "/holiday.bmp");
+
+    const PuzzlePicture again = PreparePicture(chosen, folder);
+
+    EXPECT_EQ(again.outcome, PuzzlePicture::kMade);
+    EXPECT_EQ(again.path, folder + "/holiday-2.bmp");
+    EXPECT_TRUE(std::filesystem::is_symlink(folder + "/holiday.bmp"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/holiday-2.bmp"));
+    QFile link(QString::fromStdString(folder + "/holiday.bmp"));
+    ASSERT_TRUE(link.open(QIODevice::ReadOnly));
+    EXPECT_EQ(link.readAll().toStdString(), std::string(again.bmp.begin(), again.bmp.end()));
+}
+
 TEST(BmpEncodeTest, AnEncodeThatCannotWriteFails) {
     QFile full("/dev/full");
     ASSERT_TRUE(full.open(QIODevice::WriteOnly | QIODevice::Unbuffered));

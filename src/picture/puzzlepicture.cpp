@@ -5,11 +5,7 @@
 #include "platform/boardpicture.h"
 #include "platform/gdi.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -86,18 +82,36 @@ std::string NameOf(const std::string& chosen) {
     return name.empty() ? "picture" : name;
 }
 
+// Read as the game's loader reads: a link is not followed, and only a regular file is read.
 bool HoldsBytes(const std::string& path, const Bytes& bytes) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error) ||
-        std::filesystem::file_size(path, error) != bytes.size())
+    try {
+        BinaryFile file;
+        file.Open(path, BinaryFile::Access::ReadOnly);
+        if (file.Size() != bytes.size())
+            return false;
+        Bytes held(bytes.size());
+        return file.Read(held) == held.size() && held == bytes;
+    } catch (const FileError&) {
         return false;
-    std::ifstream file(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(file), {}) == bytes;
+    }
 }
 
-bool WriteNew(std::FILE* file, const Bytes& bytes) {
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
+// Never through a link, never over a file. Throws FileExists when the name is taken.
+void WriteNew(const std::string& path, const Bytes& bytes) {
+    BinaryFile file;
+    file.Open(path, BinaryFile::Access::CreateNew);
+    try {
+        file.Write(bytes);
+        file.Close();
+    } catch (const FileError&) {
+        // Closed before it goes, which Windows needs; a close that fails too changes nothing.
+        try {
+            file.Close();
+        } catch (const FileError&) {
+        }
+        RemoveFile(path);
+        throw;
+    }
 }
 
 // name.bmp, else name-2.bmp, name-3.bmp, ...: never over another file; a file that already
@@ -115,17 +129,15 @@ std::optional<std::string> Save(const Bytes& bytes, const std::string& folder,
             ending.append("-").append(std::to_string(n));
         ending.append(".bmp");
         const std::string path = folder + "/" + Shortened(name, most - ending.size()) + ending;
-        // "x": never through a link, never over a file.
-        if (std::FILE* file = std::fopen(path.c_str(), "wbx")) {
-            if (WriteNew(file, bytes))
+        try {
+            WriteNew(path, bytes);
+            return path;
+        } catch (const FileExists&) {
+            if (HoldsBytes(path, bytes))
                 return path;
-            std::remove(path.c_str());
+        } catch (const FileError&) {
             return std::nullopt;
         }
-        if (errno != EEXIST)
-            return std::nullopt;
-        if (HoldsBytes(path, bytes))
-            return path;
     }
 }
 

@@ -16,11 +16,18 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Thrown by BinaryFile::Open with Access::CreateNew: a file, folder or link has the name.
+class FileExists : public FileError {
+public:
+    using FileError::FileError;
+};
+
 class BinaryFile {
 public:
     enum class Access {
         ReadWrite, // creates the file empty when missing; never truncates
         ReadOnly,
+        CreateNew, // writes a new file; throws FileExists when anything stands at the path
     };
 
     BinaryFile();
@@ -53,6 +60,10 @@ struct FileProbe {
     std::string reason; // why it is unusable
 };
 FileProbe ProbeFile(const std::string& path);
+
+// Removes the file at path: a link itself, never what it points to. False when nothing was
+// removed.
+bool RemoveFile(const std::string& path);
 
 // The longest file name, in bytes, that the folder's file system takes.
 std::size_t LongestNameIn(const std::string& folder);

@@ -45,6 +45,7 @@ public:
     off_t Size() const { return info_.st_size; }
     int Release() { return std::exchange(fd_, -1); }
     bool Missing() const { return error_ == ENOENT; }
+    bool Exists() const { return error_ == EEXIST; }
     // Stands there as something other than a regular file, whatever the permissions.
     bool WrongKind() const { return error_ == kNotRegular || error_ == EISDIR || error_ == ELOOP; }
     std::string Reason() const {
@@ -111,11 +112,18 @@ BinaryFile::~BinaryFile() = default;
 void BinaryFile::Open(const std::string& path, Access access) {
     impl_->path = path;
     // ReadWrite creates a missing file and, without O_TRUNC, keeps an existing one whole.
-    RegularFile opened(path, access == Access::ReadWrite ? O_RDWR | O_CREAT : O_RDONLY);
+    // O_EXCL makes a new file only, and takes a link at the path as a file that exists.
+    const int flags = access == Access::ReadWrite   ? O_RDWR | O_CREAT
+                      : access == Access::CreateNew ? O_WRONLY | O_CREAT | O_EXCL
+                                                    : O_RDONLY;
+    RegularFile opened(path, flags);
+    if (opened.fd() < 0 && opened.Exists() && access == Access::CreateNew)
+        throw FileExists(path + ": " + opened.Reason());
     if (opened.fd() < 0)
         throw FileError(path + ": " + opened.Reason());
-    const QIODevice::OpenMode mode =
-        access == Access::ReadWrite ? QIODevice::ReadWrite : QIODevice::ReadOnly;
+    const QIODevice::OpenMode mode = access == Access::ReadWrite   ? QIODevice::ReadWrite
+                                     : access == Access::CreateNew ? QIODevice::WriteOnly
+                                                                   : QIODevice::ReadOnly;
     if (!impl_->file.open(opened.fd(), mode, QFileDevice::AutoCloseHandle))
         impl_->Fail();
     opened.Release();
@@ -161,6 +169,10 @@ FileProbe ProbeFile(const std::string& path) {
     if (reading.fd() >= 0)
         return {FileProbe::ReadOnly, {}};
     return {FileProbe::Unusable, reading.Reason()};
+}
+
+bool RemoveFile(const std::string& path) {
+    return unlink(path.c_str()) == 0;
 }
 
 std::size_t LongestNameIn(const std::string& folder) {
