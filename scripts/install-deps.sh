@@ -114,7 +114,7 @@ windows=(
   x11-apps # xwd: the window's pixels, read against the picture
   googletest # GoogleTest's sources, cross-built for the Win32 layer's own tests
   openbox # the window manager that the dialogs' tests under Wine run with, as on a desktop
-  x11-utils # xprop: those tests wait for openbox to own the screen
+  x11-utils # xprop: those tests wait for openbox to own the screen; xwininfo: the window's size
   python3 # runs the end-to-end test's driver: reads the board, solves it and plays it
 )
 

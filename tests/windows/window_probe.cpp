@@ -31,6 +31,13 @@ void Say(const std::string& line) {
     std::fflush(stdout);
 }
 
+} // namespace
+
+// In a file of its own, which sees Windows' names in place of the graphics interface's.
+void DropFiles();
+
+namespace {
+
 std::vector<std::uint8_t> ReadAll(const char* path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
@@ -78,6 +85,7 @@ public:
         });
         OnKey(platform::Key::kLeft, true, [] { Say("key left"); });
         OnKey(platform::Key::kT, false, [] { Say("key t"); });
+        OnKey(platform::Key::kDown, false, [] { DropFiles(); });
         OnKey(platform::Key::kCtrlShiftN, false, [] { Say("key ctrl+shift+n"); });
     }
 

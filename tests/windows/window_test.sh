@@ -14,17 +14,28 @@ here=$(dirname "$(realpath "$0")")
 
 inner() {
   set -euo pipefail
+  trap 'echo "FAIL ($MANAGER): line $LINENO: $BASH_COMMAND" >&2' ERR
   fail() { echo "FAIL ($MANAGER): $*" >&2; cat "$WORK/out.txt" >&2; exit 1; }
   wine() { /usr/lib/wine/wine64 "$@"; }
   # Waits up to 30 s for a line of the probe's output.
   expect() {
     for _ in $(seq 300); do
-      grep -qx -- "$1" "$WORK/out.txt" && return 0
+      grep -qxF -- "$1" "$WORK/out.txt" && return 0
       sleep 0.1
     done
     fail "no line '$1'"
   }
   shot() { xwd -id "$win" -silent >"$WORK/shot.xwd"; }
+  # xdotool refuses a key while the X server's focus follows the pointer, as it may once the
+  # window manager has refused to resize the window: the window is given the focus again.
+  press() {
+    for _ in $(seq 10); do
+      xdotool key --window "$win" "$1" 2>/dev/null && return 0
+      xdotool windowfocus "$win" 2>/dev/null || true
+      sleep 0.3
+    done
+    fail "xdotool could not press $1"
+  }
   hash() { wine "$PROBE" --hash 'Z:'"${WORK//\//\\}"'\shot.xwd' "$@"; }
   : >"$WORK/out.txt"
   wine "$PROBE" 'Z:'"${WORK//\//\\}"'\puzzle.bmp' >"$WORK/out.txt" 2>&1 &
@@ -52,15 +63,19 @@ inner() {
   shot
   [ "$(hash 264 1 160 38)" != "$label_before" ] || fail "the label did not change"
   # The button has the focus; the board's stop comes next, and shows in its outline.
-  xdotool key --window "$win" Tab 2>/dev/null
+  press Tab
   sleep 0.5
   shot
   [ "$(hash 240 0 9 249)" != "$outline_before" ] || fail "the board shows no focus"
-  xdotool key --window "$win" Left 2>/dev/null
+  press Left
   expect "key left"
-  xdotool key --window "$win" t 2>/dev/null
+  press t
   expect "key t"
-  xdotool key --window "$win" ctrl+shift+n 2>/dev/null
+  press ctrl+shift+n
+  # Down drops two files: one while a dialog is open, which the window refuses, then another.
+  press Down
+  expect "drop C:\\Bilder\\Sommer été 水.bmp"
+  if grep -q "while-a-dialog" "$WORK/out.txt"; then fail "a drop reached the game under a dialog"; fi
   expect "key ctrl+shift+n"
   if grep -qx "key ctrl+n" "$WORK/out.txt"; then fail "Ctrl+Shift+N ran Ctrl+N"; fi
   if [ "$MANAGER" = openbox ]; then
@@ -70,7 +85,8 @@ inner() {
     read -r width height < <(xwininfo -id "$win" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')
     [ "$width x $height" = "427 x 249" ] || fail "resized to $width x $height"
   fi
-  xdotool key --window "$win" ctrl+q 2>/dev/null
+  # The window may be gone before xdotool has let go of the keys: the probe's word counts.
+  xdotool key --window "$win" ctrl+q 2>/dev/null || true
   expect quit
   expect "status 0"
   wait "$pid" || fail "the probe failed"

@@ -404,7 +404,7 @@ LRESULT FormWidget::formMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         if (!widget->dialogOpen() && DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) > 0) {
             std::wstring path(DragQueryFileW(drop, 0, nullptr, 0), L'\0');
             DragQueryFileW(drop, 0, path.data(), static_cast<UINT>(path.size() + 1));
-            widget->droppedFile = win32::Utf8(path);
+            widget->droppedFiles.push_back(win32::Utf8(path));
             // Once the drop is over: the file manager waits for its answer, and the game may
             // open a box.
             PostMessageW(hwnd, kDropMessage, 0, 0);
@@ -413,8 +413,11 @@ LRESULT FormWidget::formMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     }
     case kDropMessage: {
-        const std::string path = std::exchange(widget->droppedFile, {});
-        if (!path.empty() && !widget->dialogOpen()) {
+        if (widget->droppedFiles.empty())
+            return 0;
+        const std::string path = std::move(widget->droppedFiles.front());
+        widget->droppedFiles.pop_front();
+        if (!widget->dialogOpen()) {
             Form& form = widget->form;
             Dispatch([&] { form.Form_DropFile(path); });
         }

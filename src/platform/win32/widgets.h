@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -115,7 +116,8 @@ public:
     RECT boardPlace{0, 0, 0, 0};
     // The control that had the focus when the window was last active.
     HWND lastFocus = nullptr;
-    std::string droppedFile;
+    // Files dropped, each waiting for its drop to be over.
+    std::deque<std::string> droppedFiles;
     UINT dpi = 96;
     HFONT font = nullptr;
     int fontPixels = 12;
