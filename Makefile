@@ -108,7 +108,8 @@ install:
 uninstall:
 	@PREFIX="$$PLAQUOR_PREFIX" DESTDIR="$$PLAQUOR_DESTDIR" bash scripts/uninstall.sh
 
-# The Windows program, cross-built with MinGW-w64: build-windows/plaquor.exe with its picture.
+# The Windows program, cross-built with MinGW-w64: build-windows/plaquor.exe with its picture,
+# and the players' zip, build-windows/plaquor-VERSION-windows-x64.zip.
 windows:
 	@$(DEPS) windows
 	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_BUILD_TYPE=Release \

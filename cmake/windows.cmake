@@ -16,17 +16,61 @@ foreach(layer plaquor_platform plaquor_game)
     PLAQUOR_VERSION="${PROJECT_VERSION}")
 endforeach()
 
-add_executable(plaquor WIN32 src/app/main.cpp)
+# The icon is drawn from the default picture by a tool built for this machine, with its own
+# compiler: the cross compiler's programs do not run here.
+find_program(PLAQUOR_BUILD_CXX NAMES g++ c++ REQUIRED)
+set(make_ico ${CMAKE_CURRENT_BINARY_DIR}/tools/make_ico)
+set(plaquor_ico ${CMAKE_CURRENT_BINARY_DIR}/plaquor.ico)
+add_custom_command(OUTPUT ${make_ico}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/tools
+  COMMAND ${PLAQUOR_BUILD_CXX} -std=c++20 -O2 -Wall -Wextra -Wpedantic -o ${make_ico}
+          ${CMAKE_CURRENT_SOURCE_DIR}/tools/make_ico.cpp
+  DEPENDS tools/make_ico.cpp VERBATIM)
+add_custom_command(OUTPUT ${plaquor_ico}
+  COMMAND ${make_ico} ${CMAKE_CURRENT_SOURCE_DIR}/assets/puzzle.bmp ${plaquor_ico} 16 20 24 32 40 48
+          64 256
+  DEPENDS ${make_ico} assets/puzzle.bmp VERBATIM)
+add_custom_target(plaquor_icon DEPENDS ${plaquor_ico})
+
+# The resources: the manifest (per-monitor DPI awareness, common controls 6, UTF-8) and the icon.
+enable_language(RC)
+set(PLAQUOR_MANIFEST ${CMAKE_CURRENT_SOURCE_DIR}/cmake/plaquor.manifest)
+set(PLAQUOR_ICON_LINE "1 ICON \"${plaquor_ico}\"")
+configure_file(cmake/plaquor.rc.in ${CMAKE_CURRENT_BINARY_DIR}/plaquor.rc @ONLY)
+set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/plaquor.rc PROPERTIES
+  OBJECT_DEPENDS "${PLAQUOR_MANIFEST};${plaquor_ico}")
+
+add_executable(plaquor WIN32 src/app/main.cpp ${CMAKE_CURRENT_BINARY_DIR}/plaquor.rc)
+add_dependencies(plaquor plaquor_icon)
 target_link_libraries(plaquor PRIVATE plaquor_game)
-target_link_options(plaquor PRIVATE -static)
+# Stripped: the players get the program without its symbols.
+target_link_options(plaquor PRIVATE -static -s)
 set_target_properties(plaquor PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 add_custom_command(TARGET plaquor POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different
           ${CMAKE_CURRENT_SOURCE_DIR}/assets/puzzle.bmp $<TARGET_FILE_DIR:plaquor>/puzzle.bmp)
+
+# The Windows players' archive: the program, its picture, the licence and their README.
+set(zip_name plaquor-${PROJECT_VERSION}-windows-x64.zip)
+set(zip_stage ${CMAKE_CURRENT_BINARY_DIR}/zip)
+add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${zip_name}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${zip_stage}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${zip_stage}
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:plaquor> ${CMAKE_CURRENT_SOURCE_DIR}/assets/puzzle.bmp
+          ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/assets/windows/README.txt
+          ${zip_stage}
+  COMMAND ${CMAKE_COMMAND} -E chdir ${zip_stage} ${CMAKE_COMMAND} -E tar cf
+          ${CMAKE_CURRENT_BINARY_DIR}/${zip_name} --format=zip
+          plaquor.exe puzzle.bmp LICENSE README.txt
+  DEPENDS plaquor assets/puzzle.bmp LICENSE assets/windows/README.txt
+  VERBATIM)
+add_custom_target(windows_zip ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/${zip_name})
 
 # The suites that run under Wine; they need GoogleTest's sources (Debian's googletest).
 option(PLAQUOR_WINDOWS_TESTS "Build the Windows suites that run under Wine" OFF)
 if(PLAQUOR_WINDOWS_TESTS)
   enable_testing()
   add_subdirectory(tests/windows)
+  include(tests/windows/accessibility.cmake)
+  include(tests/windows/e2e.cmake)
 endif()

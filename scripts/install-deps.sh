@@ -112,6 +112,10 @@ windows=(
   util-linux # mcookie, which xvfb-run makes that cookie with
   xdotool # finds the program's window under Wine, clicks it and types in it
   x11-apps # xwd: the window's pixels, read against the picture
+  googletest # GoogleTest's sources, cross-built for the Win32 layer's own tests
+  openbox # the window manager that the dialogs' tests under Wine run with, as on a desktop
+  x11-utils # xprop: those tests wait for openbox to own the screen; xwininfo: the window's size
+  python3 # runs the end-to-end test's driver: reads the board, solves it and plays it
 )
 
 packages=("${run[@]}")

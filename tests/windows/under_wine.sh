@@ -11,5 +11,9 @@ cleanup() {
 }
 trap cleanup EXIT
 status=0
-/usr/lib/wine/wine64 "$@" || status=$?
+# A Windows program runs under wine64; a script that starts Wine itself runs as it is.
+case "$1" in
+*.exe) /usr/lib/wine/wine64 "$@" || status=$? ;;
+*) "$@" || status=$? ;;
+esac
 exit "$status"
