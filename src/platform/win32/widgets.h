@@ -83,7 +83,6 @@ public:
     RECT scaled(const RECT& place) const {
         return {scaled(place.left), scaled(place.top), scaled(place.right), scaled(place.bottom)};
     }
-    int unscaled(int pixels) const { return MulDiv(pixels, 96, static_cast<int>(dpi)); }
     int unscaledUp(int pixels) const {
         return (pixels * 96 + static_cast<int>(dpi) - 1) / static_cast<int>(dpi);
     }
