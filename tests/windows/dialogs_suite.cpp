@@ -217,6 +217,30 @@ TEST_F(Dialogs, EnterTakesTheDefaultTextAndEscapeCancels) {
     EXPECT_EQ(platform::InputBox("Prompt", "Choose a picture", "puzzle.bmp"), "");
 }
 
+TEST_F(Dialogs, SpaceOnAFocusedBrowseBrowsesAndEnterAnswersAsOkDoes) {
+    int browses = 0;
+    std::wstring focused;
+    const Step focusBrowse{kTitle, [](HWND box) {
+                               PostMessageW(box, WM_NEXTDLGCTL,
+                                            reinterpret_cast<WPARAM>(GetDlgItem(box, 100)), TRUE);
+                               return true;
+                           }};
+    steps = {Type(kTitle, L"typed.bmp"),
+             focusBrowse,
+             Look(kTitle, [&](HWND) { focused = TextOf(GetFocus()); }),
+             Press(kTitle, VK_SPACE),
+             focusBrowse,
+             Press(kTitle, VK_RETURN)};
+    EXPECT_EQ(platform::InputBox("Prompt", "Choose a picture", "puzzle.bmp",
+                                 [&](const std::string&) {
+                                     ++browses;
+                                     return std::optional<BrowseResult>();
+                                 }),
+              "typed.bmp");
+    EXPECT_EQ(focused, L"Browse\u2026");
+    EXPECT_EQ(browses, 1) << "Space presses the focused button; Enter answers";
+}
+
 TEST_F(Dialogs, InputBoxWithoutATitleIsThePrograms) {
     steps = {Click(L"Plaquor", IDOK)};
     EXPECT_EQ(platform::InputBox("Prompt", "", "x"), "x");

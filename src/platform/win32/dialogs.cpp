@@ -8,6 +8,7 @@
 #include "platform/win32/window.h"
 
 #include <algorithm>
+#include <commctrl.h>
 #include <commdlg.h>
 #include <objbase.h>
 #include <shlwapi.h>
@@ -75,6 +76,17 @@ std::wstring Fitted(const std::wstring& text, HWND owner) {
 
 constexpr int kBrowseId = 100;
 constexpr int kFieldCharacters = 60;
+
+// Every push button of a dialog becomes its default while it has the focus unless it says it is
+// none; Browse… says so, so that Enter answers with the field whatever has the focus.
+LRESULT CALLBACK NeverDefault(HWND button, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                              DWORD_PTR) {
+    if (message == WM_GETDLGCODE)
+        return DLGC_BUTTON;
+    if (message == WM_NCDESTROY)
+        RemoveWindowSubclass(button, NeverDefault, id);
+    return DefSubclassProc(button, message, wParam, lParam);
+}
 
 class InputDialog {
 public:
@@ -177,6 +189,7 @@ private:
             SHAutoComplete(field_, SHACF_FILESYSTEM);
             browseButton_ =
                 make(L"BUTTON", L"Browse\u2026", WS_TABSTOP | BS_PUSHBUTTON, 0, kBrowseId);
+            SetWindowSubclass(browseButton_, NeverDefault, kBrowseId, 0);
         }
         message_ = make(L"STATIC", L"", SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, 0, -1);
         ok_ = make(L"BUTTON", L"OK", WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, IDOK);
