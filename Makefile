@@ -32,6 +32,7 @@ test:
 	$(CONFIGURE) -DPLAQUOR_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory windows-test
 
 screenshot:
 	@$(DEPS)

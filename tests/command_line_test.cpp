@@ -298,7 +298,7 @@ TEST_P(CommandLineTest, StartsOnThePictureOrSaysWhy) {
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("blocked/plaquor")));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("relative")));
     if (remover) {
-        EXPECT_TRUE(remover->removed);
+        EXPECT_TRUE(remover->Removed());
     }
 }
 

@@ -376,9 +376,7 @@ TEST_P(DropVanishingTest, IsPlayedAsItWasOpened) {
 
     ASSERT_FALSE(platform::HasEnded());
     // The remover has seen the game open the file, and removes it.
-    for (int i = 0; i < 100 && !remover.removed; ++i)
-        QTest::qWait(10);
-    EXPECT_TRUE(remover.removed);
+    EXPECT_TRUE(remover.Removed());
     EXPECT_FALSE(QFileInfo::exists(FilePath(GetParam().file)));
     EXPECT_NE(PictureBitmap, before.bitmap);
     EXPECT_EQ(MoveCount, 0);

@@ -468,7 +468,6 @@ INSTANTIATE_TEST_SUITE_P(Picture, UnsavedTest,
                                                                      : "FileSizeLimit";
                          });
 
-
 // A link at the name is a name taken, even to the very picture: the made file is read, as it is
 // written, the way the game's loader reads, and neither follows a link.
 TEST_F(AppDirTest, ALinkAtTheMadeNameIsPassedOverAndKept) {

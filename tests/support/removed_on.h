@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -24,7 +25,7 @@ public:
             pollfd ready{fd_, POLLIN, 0};
             while (!stop_) {
                 if (poll(&ready, 1, 20) > 0 && read(fd_, buffer, sizeof buffer) > 0) {
-                    removed = unlink(path_.c_str()) == 0;
+                    removed_ = unlink(path_.c_str()) == 0;
                     return;
                 }
             }
@@ -38,11 +39,19 @@ public:
         close(fd_);
     }
 
-    std::atomic<bool> removed = false;
+    // Whether the file was removed: an event already queued may not have been taken yet on a
+    // loaded machine, so the thread is given a while to take it.
+    bool Removed() const {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!removed_ && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return removed_;
+    }
 
 private:
     std::string path_;
     int fd_;
     std::atomic<bool> stop_ = false;
+    std::atomic<bool> removed_ = false;
     std::thread thread_;
 };

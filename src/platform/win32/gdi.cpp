@@ -20,6 +20,8 @@
 namespace platform {
 namespace {
 
+int decodedBmps = 0;
+
 struct MemoryDC {
     HDC dc = nullptr;
     // The one-pixel bitmap a new context holds, selected back before it goes.
@@ -168,6 +170,7 @@ std::int32_t LoadBitmapFromMemory(std::span<const std::uint8_t> bmp) {
     if (!bitmap)
         return 0;
     // The checked bytes are decoded by GDI itself, as it decodes a file.
+    ++decodedBmps;
     const auto* header = reinterpret_cast<const BITMAPINFO*>(bmp.data() + 14);
     const std::uint32_t offBits =
         static_cast<std::uint32_t>(bmp[10]) | static_cast<std::uint32_t>(bmp[11]) << 8 |
@@ -215,9 +218,11 @@ std::int32_t LoadImageA(std::int32_t, const std::string& name, std::uint32_t typ
         bytes = ReadBmpBytesFrom(file);
     const std::optional<BmpSides> sides = CompleteBmpSides(bytes);
     HBITMAP bitmap = nullptr;
-    if (sides && IsCompleteBmp(bytes))
+    if (sides && IsCompleteBmp(bytes)) {
+        ++decodedBmps;
         bitmap = static_cast<HBITMAP>(LoadImageW(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0,
                                                  LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+    }
     CloseHandle(file);
     if (!bitmap)
         return 0;
@@ -337,6 +342,10 @@ std::int32_t StretchBlt(std::int32_t hdcDest, std::int32_t x, std::int32_t y, st
                  part.bottom - part.top, SRCCOPY);
     NotifyDrawn(*dest, target);
     return 1;
+}
+
+int DecodedBmps() {
+    return decodedBmps;
 }
 
 int LiveGdiObjects() {
