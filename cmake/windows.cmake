@@ -1,7 +1,12 @@
 # The Windows program: the game over the Win32 layer, linked statically so that it needs no DLL
 # beyond Windows' own, with the picture beside it.
-file(GLOB plaquor_win32_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/win32/*.cpp)
-add_library(plaquor_platform STATIC src/platform/bmpcheck.cpp ${plaquor_win32_sources})
+add_library(plaquor_platform STATIC ${plaquor_platform_shared_sources}
+  src/platform/win32/accessibility.cpp src/platform/win32/binaryfile.cpp
+  src/platform/win32/boardpicture.cpp src/platform/win32/commandline.cpp
+  src/platform/win32/controls.cpp src/platform/win32/dialogs.cpp
+  src/platform/win32/dialogtext.cpp src/platform/win32/environment.cpp
+  src/platform/win32/form.cpp src/platform/win32/gdi.cpp src/platform/win32/keys.cpp
+  src/platform/win32/lifetime.cpp src/platform/win32/wide.cpp)
 target_include_directories(plaquor_platform PUBLIC src)
 # Unicode throughout: every Windows call takes the wide form.
 target_compile_definitions(plaquor_platform PUBLIC UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX

@@ -394,7 +394,7 @@ struct FirstSlow {
 
 const std::vector<FirstSlow> kFirstSlow = {
     {.name = "MadeLaterReplacesTheDefaultDeal",
-     .bytes = [] { return SlowJpeg(1500); },
+     .bytes = [] { return SlowJpeg(900); },
      .giveUp = GiveUp::kNo,
      .said = nullptr,
      .made = true},

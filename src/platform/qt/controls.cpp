@@ -15,10 +15,6 @@ namespace platform {
 
 namespace {
 
-// The stored frame of the window around its client area.
-constexpr float kFrameWidth = 90;
-constexpr float kFrameHeight = 375;
-
 QColor ToQColor(Color color) {
     return QColor::fromRgb(static_cast<QRgb>(color));
 }
@@ -98,34 +94,6 @@ void Control::ApplyGeometry() {
     widget_->get()->setGeometry(ToPixels(left_), ToPixels(top_), ToPixels(width_),
                                 ToPixels(height_));
     Resized();
-}
-
-void Control::SetLeft(float twips) {
-    left_ = twips;
-    ApplyGeometry();
-}
-
-void Control::SetTop(float twips) {
-    top_ = twips;
-    ApplyGeometry();
-}
-
-void Control::SetWidth(float twips) {
-    width_ = twips;
-    ApplyGeometry();
-}
-
-void Control::SetHeight(float twips) {
-    height_ = twips;
-    ApplyGeometry();
-}
-
-void Control::Move(float left, float top, float width, float height) {
-    left_ = left;
-    top_ = top;
-    width_ = width;
-    height_ = height;
-    ApplyGeometry();
 }
 
 void Control::SetVisible(bool visible) {
@@ -283,41 +251,12 @@ void Form::FollowPalette() {
     widget_->update();
 }
 
-void Form::SetAutoRedraw(bool on) {
-    autoRedraw_ = on;
-}
-
-void Form::SetWidth(float twips) {
-    width_ = twips;
-    ApplySize();
-}
-
-void Form::SetHeight(float twips) {
-    height_ = twips;
-    ApplySize();
-}
-
-float Form::ScaleWidth() const {
-    return width_ - kFrameWidth;
-}
-
-float Form::ScaleHeight() const {
-    return height_ - kFrameHeight;
-}
-
 void Form::ApplySize() {
     // Fixed single border: the client area is exactly this size and cannot be changed.
     const QSize client(std::max(0, ToPixels(ScaleWidth())), std::max(0, ToPixels(ScaleHeight())));
     widget_->setFixedSize(client);
     surface_->resize(client);
     widget_->update();
-}
-
-std::vector<Control*> Form::TabOrder() const {
-    std::vector<Control*> order = controls_;
-    std::stable_sort(order.begin(), order.end(),
-                     [](Control* a, Control* b) { return a->TabIndex() < b->TabIndex(); });
-    return order;
 }
 
 void Form::ApplyTabOrder() {

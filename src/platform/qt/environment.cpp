@@ -1,5 +1,4 @@
-// What the program takes from its surroundings: its own folder, the player's folders and the
-// clock's random numbers.
+// What the program takes from its surroundings: its own folder and the player's folders.
 #include "platform/environment.h"
 
 #include "platform/qt/qtaccess.h"
@@ -10,11 +9,9 @@
 #include <QStandardPaths>
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -23,8 +20,6 @@ namespace platform {
 namespace {
 
 std::string appPath;
-std::mt19937 engine;
-std::function<float()> randomSource;
 
 // The folder of the running executable, links resolved, as the bytes the system gives: a
 // name that is not valid UTF-8 would not survive a round trip through QString. Read with
@@ -80,28 +75,6 @@ std::string StatePath() {
     const std::string base =
         state && state[0] == '/' ? std::string(state) : HomePath() + "/.local/state";
     return base + "/plaquor";
-}
-
-void Randomize() {
-    if (!randomSource)
-        engine.seed(static_cast<std::mt19937::result_type>(
-            std::chrono::system_clock::now().time_since_epoch().count()));
-}
-
-float Rnd() {
-    if (randomSource)
-        return randomSource();
-    // 24 random bits fit a float's mantissa exactly, so no value rounds up to 1.
-    return static_cast<float>(engine() >> 8) / 16777216.0f;
-}
-
-void SetRandomSource(std::function<float()> source) {
-    randomSource = std::move(source);
-}
-
-void ResetRandomNumbers() {
-    engine.seed(std::mt19937::default_seed);
-    randomSource = nullptr;
 }
 
 } // namespace platform

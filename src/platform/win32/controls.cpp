@@ -196,34 +196,6 @@ void Control::ApplyGeometry() {
     Resized();
 }
 
-void Control::SetLeft(float twips) {
-    left_ = twips;
-    ApplyGeometry();
-}
-
-void Control::SetTop(float twips) {
-    top_ = twips;
-    ApplyGeometry();
-}
-
-void Control::SetWidth(float twips) {
-    width_ = twips;
-    ApplyGeometry();
-}
-
-void Control::SetHeight(float twips) {
-    height_ = twips;
-    ApplyGeometry();
-}
-
-void Control::Move(float left, float top, float width, float height) {
-    left_ = left;
-    top_ = top;
-    width_ = width;
-    height_ = height;
-    ApplyGeometry();
-}
-
 void Control::SetVisible(bool visible) {
     visible_ = visible;
     widget_->setVisible(visible);

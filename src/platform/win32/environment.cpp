@@ -1,13 +1,10 @@
-// What the program takes from its surroundings: its own folder, the player's folders and the
-// clock's random numbers.
+// What the program takes from its surroundings: its own folder and the player's folders.
 #include "platform/environment.h"
 
 #include "platform/win32/wide.h"
 #include "platform/win32/win32access.h"
 
-#include <chrono>
 #include <cwchar>
-#include <random>
 #include <shlobj.h>
 #include <stdexcept>
 #include <windows.h>
@@ -17,8 +14,6 @@ namespace platform {
 namespace {
 
 std::string appPath;
-std::mt19937 engine;
-std::function<float()> randomSource;
 
 // The folder of the running program, however long its path.
 std::string ExecutableFolder() {
@@ -98,28 +93,6 @@ std::string AppDataPath() {
 
 std::string StatePath() {
     return LocalAppData() + "\\Plaquor";
-}
-
-void Randomize() {
-    if (!randomSource)
-        engine.seed(static_cast<std::mt19937::result_type>(
-            std::chrono::system_clock::now().time_since_epoch().count()));
-}
-
-float Rnd() {
-    if (randomSource)
-        return randomSource();
-    // 24 random bits fit a float's mantissa exactly, so no value rounds up to 1.
-    return static_cast<float>(engine() >> 8) / 16777216.0f;
-}
-
-void SetRandomSource(std::function<float()> source) {
-    randomSource = std::move(source);
-}
-
-void ResetRandomNumbers() {
-    engine.seed(std::mt19937::default_seed);
-    randomSource = nullptr;
 }
 
 } // namespace platform

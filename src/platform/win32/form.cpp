@@ -17,9 +17,6 @@ namespace platform {
 
 namespace {
 
-// The stored frame of the window around its client area.
-constexpr float kFrameWidth = 90;
-constexpr float kFrameHeight = 375;
 // The table's focus shows as a bar this wide in the outline of this many pixels that runs
 // beside the table's right and bottom edges, where no picture is drawn.
 constexpr int kTableOutline = 9;
@@ -539,41 +536,12 @@ void Form::FollowPalette() {
     surface_->followBackColor(ResolvedColor(backColor_));
 }
 
-void Form::SetAutoRedraw(bool on) {
-    autoRedraw_ = on;
-}
-
-void Form::SetWidth(float twips) {
-    width_ = twips;
-    ApplySize();
-}
-
-void Form::SetHeight(float twips) {
-    height_ = twips;
-    ApplySize();
-}
-
-float Form::ScaleWidth() const {
-    return width_ - kFrameWidth;
-}
-
-float Form::ScaleHeight() const {
-    return height_ - kFrameHeight;
-}
-
 void Form::ApplySize() {
     // Fixed single border: the client area is exactly this size and cannot be changed.
     const SIZE client{std::max(0, ToPixels(ScaleWidth())), std::max(0, ToPixels(ScaleHeight()))};
     widget_->client = client;
     surface_->resize(client);
     widget_->applySize();
-}
-
-std::vector<Control*> Form::TabOrder() const {
-    std::vector<Control*> order = controls_;
-    std::stable_sort(order.begin(), order.end(),
-                     [](Control* a, Control* b) { return a->TabIndex() < b->TabIndex(); });
-    return order;
 }
 
 void Form::ApplyTabOrder() {
