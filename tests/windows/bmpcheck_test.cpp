@@ -6,31 +6,10 @@
 #include <algorithm>
 
 using namespace platform;
+using wintest::Bmp;
 using wintest::Bytes;
 
 namespace {
-
-// A bottom-up BMP with a 40-byte information header and no palette.
-Bytes Bmp(std::int32_t width, std::int32_t height, int bits) {
-    const std::uint32_t rowBytes = (std::uint32_t(width) * std::uint32_t(bits) / 8 + 3) & ~3u;
-    const std::uint32_t rows = std::uint32_t(height < 0 ? -height : height);
-    Bytes bmp(54 + std::size_t{rowBytes} * rows, 0x7F);
-    std::fill(bmp.begin(), bmp.begin() + 54, 0);
-    const auto put = [&bmp](std::size_t at, std::uint32_t value, int bytes) {
-        for (int n = 0; n < bytes; ++n)
-            bmp[at + n] = std::uint8_t(value >> (8 * n));
-    };
-    bmp[0] = 'B';
-    bmp[1] = 'M';
-    put(2, std::uint32_t(bmp.size()), 4);
-    put(10, 54, 4);
-    put(14, 40, 4);
-    put(18, std::uint32_t(width), 4);
-    put(22, std::uint32_t(height), 4);
-    put(26, 1, 2);
-    put(28, std::uint32_t(bits), 2);
-    return bmp;
-}
 
 TEST(BmpCheck, ABoardPictureIsCompleteAndItsSidesAreRead) {
     const Bytes board = Bmp(240, 240, 24);

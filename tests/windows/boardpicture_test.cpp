@@ -71,27 +71,6 @@ void WritePng(const std::string& path, UINT width, UINT height,
     ASSERT_TRUE(written) << path;
 }
 
-// A 24-bit BMP of the given size in one colour, bottom-up rows.
-Bytes SolidBmp(std::uint32_t width, std::uint32_t height, std::uint8_t grey) {
-    const std::uint32_t rowBytes = (width * 3 + 3) & ~3u;
-    Bytes bmp(54 + std::size_t{rowBytes} * height, grey);
-    std::fill(bmp.begin(), bmp.begin() + 54, 0);
-    const auto put = [&bmp](std::size_t at, std::uint32_t value, int bytes) {
-        for (int n = 0; n < bytes; ++n)
-            bmp[at + n] = std::uint8_t(value >> (8 * n));
-    };
-    bmp[0] = 'B';
-    bmp[1] = 'M';
-    put(2, std::uint32_t(bmp.size()), 4);
-    put(10, 54, 4);
-    put(14, 40, 4);
-    put(18, width, 4);
-    put(22, height, 4);
-    put(26, 1, 2);
-    put(28, 24, 2);
-    return bmp;
-}
-
 // The pixel of a bottom-up 24-bit BMP at column x and row y from the top, as blue, green, red.
 std::array<int, 3> PixelAt(const Bytes& bmp, int x, int y) {
     const std::size_t rowBytes = (240 * 3 + 3) & ~3u;
@@ -213,7 +192,7 @@ TEST(BoardPicture, TransparencyIsLaidOnWhite) {
 
 TEST(BoardPicture, ABmpIsAPictureUnlessRefused) {
     const TempFolder folder;
-    WriteFileBytes(folder / "small.bmp", SolidBmp(100, 50, 0x40));
+    WriteFileBytes(folder / "small.bmp", Bmp(100, 50, 24, 0x40));
     EXPECT_EQ(Made(folder / "small.bmp", true).outcome, BoardPicture::kNotAPicture);
     const BoardPicture made = Made(folder / "small.bmp", false);
     ASSERT_EQ(made.outcome, BoardPicture::kMade);
@@ -227,7 +206,7 @@ TEST(BoardPicture, WhatIsNoPictureAndWhatIsTooLarge) {
     WriteFileBytes(folder / "empty.png", Bytes{});
     EXPECT_EQ(Made(folder / "empty.png", true).outcome, BoardPicture::kNotAPicture);
     // Its header claims 20000 x 20000 pixels, far beyond the bound, and no pixel follows it.
-    Bytes huge = SolidBmp(20000, 20000, 0);
+    Bytes huge = Bmp(20000, 20000, 24, 0);
     huge.resize(54);
     WriteFileBytes(folder / "huge.bmp", huge);
     EXPECT_EQ(Made(folder / "huge.bmp", false).outcome, BoardPicture::kTooLarge);

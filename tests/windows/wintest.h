@@ -35,6 +35,9 @@ void WriteFileBytes(const std::string& path, const Bytes& bytes);
 // read.
 std::optional<Bytes> FileBytes(const std::string& path);
 bool Exists(const std::string& path);
+// A bottom-up BMP with a 40-byte information header and no palette, every pixel byte fill; a
+// negative height is a top-down one.
+Bytes Bmp(std::int32_t width, std::int32_t height, int bits = 24, std::uint8_t fill = 0x7F);
 // The names in the folder, "." and ".." left out, sorted.
 std::vector<std::string> Names(const std::string& folder);
 
