@@ -395,9 +395,10 @@ def case_browse(game):
     game.key("Return")
     wait_for(lambda: not any(w["window"] == chooser["window"] for w in game.windows()), 20,
              "the file dialog stayed open")
+    # The player's own folders of the prefix lead into their home, so only the game's is looked in.
     made = wait_for(lambda: glob.glob(os.path.join(
-        game.env["WINEPREFIX"], "drive_c", "users", "*", "AppData", "**", "*.bmp"),
-        recursive=True), 30, "no puzzle picture was made of the photo")
+        game.env["WINEPREFIX"], "drive_c", "users", "*", "AppData", "Local", "Plaquor",
+        "pictures", "*.bmp")), 30, "no puzzle picture was made of the photo")
     check(len(made) == 1, "pictures made of one photo: %s" % made)
 
     def given():
