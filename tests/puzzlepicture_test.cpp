@@ -293,7 +293,10 @@ TEST_F(GameProcessTest, AForgedPictureFromTheChildIsNotSaved) {
     WriteJpeg(FilePath("photo.jpg"), GridPhoto({320, 240}));
     const ChildRun run =
         RunChild(PLAQUOR_GAME_PROBE, {"--prepare", Path("photo.jpg"), Path("made")}, "/",
-                 {std::string("LD_PRELOAD=") + PLAQUOR_FORGED_PICTURE});
+                 {std::string("LD_PRELOAD=") + PLAQUOR_FORGED_PICTURE,
+                  // AddressSanitizer's runtime would refuse to come after the preloaded library.
+                  "ASAN_OPTIONS=" + qEnvironmentVariable("ASAN_OPTIONS").toStdString() +
+                      ":verify_asan_link_order=0"});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_EQ(run.out.split('\n').value(0).toStdString(), "Cannot save in " + Path("made"));
     EXPECT_TRUE(!std::filesystem::exists(Path("made")) || std::filesystem::is_empty(Path("made")));

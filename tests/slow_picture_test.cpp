@@ -215,8 +215,10 @@ std::vector<pid_t> Children() {
 // While it lives, this process's children stall on reads of the file named.
 class StalledStorage {
 public:
-    explicit StalledStorage(const char* name) {
+    explicit StalledStorage(const char* name) : asanOptions_(qgetenv("ASAN_OPTIONS")) {
         qputenv("LD_PRELOAD", PLAQUOR_STORAGE_DELAY);
+        // AddressSanitizer's runtime would refuse to come after the preloaded library.
+        qputenv("ASAN_OPTIONS", asanOptions_ + ":verify_asan_link_order=0");
         qputenv("PLAQUOR_STORAGE_DELAY_MS", "1500");
         qputenv("PLAQUOR_STORAGE_DELAY_NAME", name);
     }
@@ -224,9 +226,13 @@ public:
         for (const char* variable :
              {"LD_PRELOAD", "PLAQUOR_STORAGE_DELAY_MS", "PLAQUOR_STORAGE_DELAY_NAME"})
             qunsetenv(variable);
+        qputenv("ASAN_OPTIONS", asanOptions_);
     }
     StalledStorage(const StalledStorage&) = delete;
     StalledStorage& operator=(const StalledStorage&) = delete;
+
+private:
+    QByteArray asanOptions_;
 };
 
 const std::vector<Slow> kSlow = {
