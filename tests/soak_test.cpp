@@ -4,6 +4,7 @@
 #include "app/frmMain.h"
 #include "app/game.h"
 #include "board/tiles.h"
+#include "platform/environment.h"
 #include "platform/flag.h"
 #include "platform/gdi.h"
 #include "platform/lifetime.h"
@@ -71,6 +72,12 @@ TEST_F(SoakTest, RandomPressesNewGamesAndWinsKeepEverythingSound) {
     const QByteArray tail("tail that stays");
     WriteFile(FilePath("hscore.txt"), LittleEndian(startBest) + tail);
 
+    // The deals come from a generator of the test's own, as the presses do, so that the soak
+    // plays the same games each run: a clock-seeded deal could let random presses win an early
+    // game in fewer slides than the quick one takes.
+    platform::SetRandomSource([deal = std::mt19937(20261225)]() mutable {
+        return static_cast<float>(deal() >> 8) / 16777216.0f;
+    });
     platform::Start(form);
     ASSERT_FALSE(platform::HasEnded());
     const int liveAtStart = platform::LiveGdiObjects();

@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QStringList>
 #include <algorithm>
+#include <malloc.h>
 
 namespace platform {
 
@@ -81,6 +82,9 @@ std::string GetOpenFileName(const std::string& title, const std::string& folder,
     const QString chosen = QFileDialog::getOpenFileName(
         parent ? parent : DialogParent(), TitleOf(title),
         QFile::decodeName(QByteArray::fromStdString(folder)), names.join(";;"), &selected);
+    // The dialog and its threads leave freed pages between the game's own, which the C library
+    // would otherwise keep resident for as long as the game runs.
+    malloc_trim(0);
     return QFile::encodeName(chosen).toStdString();
 }
 
